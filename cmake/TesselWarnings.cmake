@@ -1,0 +1,9 @@
+# Warnings for the project's own targets; call tessel_warnings(target) on each.
+function(tessel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+                                           -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+                                           -Wnull-dereference -Wformat=2)
+  if(TESSEL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

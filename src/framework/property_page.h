@@ -1,0 +1,48 @@
+// A page of a property sheet, with the life cycle and virtual operations that the pages build
+// on. The page object outlives its window: the window is created the first time the sheet
+// shows the page and destroyed when the sheet closes.
+#pragma once
+
+#include "control_host.h"
+
+#include <QString>
+
+namespace fw {
+
+class PropertySheet;
+
+class PropertyPage : public ControlHost {
+    Q_OBJECT
+public:
+    explicit PropertyPage(int templateId);
+
+    int templateId() const { return templateId_; }
+    // The tab caption: the window title of the page's template, trailing blanks included.
+    QString caption() const;
+
+    // Called once, when the window has been created. Base: writes the members to the
+    // controls and returns true.
+    virtual bool OnInitDialog();
+    // Base: nothing.
+    virtual void OnOK();
+    // Base: OnOK(), then true.
+    virtual bool OnApply();
+    // Base: true.
+    virtual bool OnSetActive();
+    // Base: UpdateData(true).
+    virtual bool OnKillActive();
+
+    // Marks the page changed; the sheet enables Apply while any page is marked.
+    void SetModified(bool changed = true);
+    bool IsModified() const { return modified_; }
+
+    PropertySheet* sheet() const { return sheet_; }
+
+private:
+    friend class PropertySheet;
+    int templateId_;
+    bool modified_ = false;
+    PropertySheet* sheet_ = nullptr;
+};
+
+} // namespace fw

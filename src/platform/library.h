@@ -1,0 +1,25 @@
+// Loading a shared library by file name and finding functions in it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Opaque handle of a loaded library; nullptr when none.
+using LibraryHandle = void*;
+
+// The operations the module needs from the system's dynamic loader. Tests pass their own.
+class LibraryLoader {
+public:
+    virtual ~LibraryLoader() = default;
+    // Loads the library with this file name; nullptr when it cannot be loaded.
+    virtual LibraryHandle Load(const std::string& fileName) = 0;
+    // The address of the exported function with this name; nullptr when it is missing.
+    virtual void* FindSymbol(LibraryHandle library, const char* name) = 0;
+    virtual void Unload(LibraryHandle library) = 0;
+};
+
+// dlopen on Linux, LoadLibraryEx with a safe search path on Windows.
+LibraryLoader& SystemLibraryLoader();
+
+} // namespace platform

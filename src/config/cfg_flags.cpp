@@ -73,29 +73,63 @@ int SetClass(CfgRecord* record, std::uint8_t CfgRecord::*field, int on) {
 
 } // namespace
 
-int CfgSetFailedResetBit(CfgRecord* r, int on) { return SetFlag(r, kFailedResetBit, on != 0); }
-int CfgGetFailedResetBit(const CfgRecord* r) { return GetFlag(r, kFailedResetBit); }
-int CfgSetSysfailMonitor(CfgRecord* r, int on) { return SetFlag(r, kSysfailMonitor, on != 0); }
-int CfgGetSysfailMonitor(const CfgRecord* r) { return GetFlag(r, kSysfailMonitor); }
-int CfgSetSlot0Device(CfgRecord* r, int on) { return SetFlag(r, kSlot0Device, on != 0); }
-int CfgGetSlot0Device(const CfgRecord* r) { return GetFlag(r, kSlot0Device); }
-int CfgSetDcBeginNormalOp(CfgRecord* r, int on) { return SetFlag(r, kDcBeginNormalOp, on != 0); }
-int CfgGetDcBeginNormalOp(const CfgRecord* r) { return GetFlag(r, kDcBeginNormalOp); }
+int CfgSetFailedResetBit(CfgRecord* r, int on) {
+    return SetFlag(r, kFailedResetBit, on != 0);
+}
+int CfgGetFailedResetBit(const CfgRecord* r) {
+    return GetFlag(r, kFailedResetBit);
+}
+int CfgSetSysfailMonitor(CfgRecord* r, int on) {
+    return SetFlag(r, kSysfailMonitor, on != 0);
+}
+int CfgGetSysfailMonitor(const CfgRecord* r) {
+    return GetFlag(r, kSysfailMonitor);
+}
+int CfgSetSlot0Device(CfgRecord* r, int on) {
+    return SetFlag(r, kSlot0Device, on != 0);
+}
+int CfgGetSlot0Device(const CfgRecord* r) {
+    return GetFlag(r, kSlot0Device);
+}
+int CfgSetDcBeginNormalOp(CfgRecord* r, int on) {
+    return SetFlag(r, kDcBeginNormalOp, on != 0);
+}
+int CfgGetDcBeginNormalOp(const CfgRecord* r) {
+    return GetFlag(r, kDcBeginNormalOp);
+}
 int CfgSetLocalCmdSetDisabled(CfgRecord* r, int on) {
     return SetFlag(r, kLocalCmdSetDisabled, on != 0);
 }
-int CfgGetLocalCmdSetDisabled(const CfgRecord* r) { return GetFlag(r, kLocalCmdSetDisabled); }
-int CfgSetButtonSysreset(CfgRecord* r, int on) { return SetFlag(r, kButtonSysreset, on != 0); }
-int CfgGetButtonSysreset(const CfgRecord* r) { return GetFlag(r, kButtonSysreset); }
+int CfgGetLocalCmdSetDisabled(const CfgRecord* r) {
+    return GetFlag(r, kLocalCmdSetDisabled);
+}
+int CfgSetButtonSysreset(CfgRecord* r, int on) {
+    return SetFlag(r, kButtonSysreset, on != 0);
+}
+int CfgGetButtonSysreset(const CfgRecord* r) {
+    return GetFlag(r, kButtonSysreset);
+}
 int CfgSetSysresetLocalReset(CfgRecord* r, int on) {
     return SetFlag(r, kSysresetLocalReset, on != 0);
 }
-int CfgGetSysresetLocalReset(const CfgRecord* r) { return GetFlag(r, kSysresetLocalReset); }
-int CfgSetButtonLocalReset(CfgRecord* r, int on) { return SetFlag(r, kButtonLocalReset, on != 0); }
-int CfgGetButtonLocalReset(const CfgRecord* r) { return GetFlag(r, kButtonLocalReset); }
-int CfgSetDmaTransfer(CfgRecord* r, int on) { return SetFlag(r, kDmaTransfer, on != 0); }
-int CfgGetDmaTransfer(const CfgRecord* r) { return GetFlag(r, kDmaTransfer); }
-int CfgGetSecondaryAddressing(const CfgRecord* r) { return GetFlag(r, kSecondaryAddressing); }
+int CfgGetSysresetLocalReset(const CfgRecord* r) {
+    return GetFlag(r, kSysresetLocalReset);
+}
+int CfgSetButtonLocalReset(CfgRecord* r, int on) {
+    return SetFlag(r, kButtonLocalReset, on != 0);
+}
+int CfgGetButtonLocalReset(const CfgRecord* r) {
+    return GetFlag(r, kButtonLocalReset);
+}
+int CfgSetDmaTransfer(CfgRecord* r, int on) {
+    return SetFlag(r, kDmaTransfer, on != 0);
+}
+int CfgGetDmaTransfer(const CfgRecord* r) {
+    return GetFlag(r, kDmaTransfer);
+}
+int CfgGetSecondaryAddressing(const CfgRecord* r) {
+    return GetFlag(r, kSecondaryAddressing);
+}
 
 int CfgSetSecondaryAddressing(CfgRecord* r, int on) {
     if (r == nullptr) {
@@ -110,7 +144,15 @@ int CfgSetSecondaryAddressing(CfgRecord* r, int on) {
     return SetFlag(r, kSecondaryAddressing, secondary);
 }
 
-int CfgSetMessageBased(CfgRecord* r, int on) { return SetClass(r, &CfgRecord::vxiDeviceClass, on); }
-int CfgGetMessageBased(const CfgRecord* r) { return r->vxiDeviceClass == kClassTrue ? 1 : 0; }
-int CfgSetSlaveA24(CfgRecord* r, int on) { return SetClass(r, &CfgRecord::slaveAddrSpace, on); }
-int CfgGetSlaveA24(const CfgRecord* r) { return r->slaveAddrSpace == kClassTrue ? 1 : 0; }
+int CfgSetMessageBased(CfgRecord* r, int on) {
+    return SetClass(r, &CfgRecord::vxiDeviceClass, on);
+}
+int CfgGetMessageBased(const CfgRecord* r) {
+    return r->vxiDeviceClass == kClassTrue ? 1 : 0;
+}
+int CfgSetSlaveA24(CfgRecord* r, int on) {
+    return SetClass(r, &CfgRecord::slaveAddrSpace, on);
+}
+int CfgGetSlaveA24(const CfgRecord* r) {
+    return r->slaveAddrSpace == kClassTrue ? 1 : 0;
+}

@@ -9,7 +9,7 @@ constexpr std::uint32_t kChecksumSeedB = 0xFCFCEDEF;
 
 #define CFG_FIELD(image_offset, member, element, n)                                                \
     CfgImageField {                                                                                \
-        #member, image_offset, offsetof(CfgRecord, member), sizeof(element), n                     \
+#member, image_offset, offsetof(CfgRecord, member), sizeof(element), n                     \
     }
 
 // Checks at compile time that the table packs the fields without gaps up to byte 256.
@@ -80,7 +80,9 @@ void PutBe16(const std::uint16_t* field, std::uint8_t* place) {
     place[1] = static_cast<std::uint8_t>(*field);
 }
 
-void PutU8(const std::uint8_t* field, std::uint8_t* place) { *place = *field; }
+void PutU8(const std::uint8_t* field, std::uint8_t* place) {
+    *place = *field;
+}
 
 void GetBe32(std::uint32_t* field, const std::uint8_t* place) {
     *field = (std::uint32_t{place[0]} << 24) | (std::uint32_t{place[1]} << 16) |
@@ -91,7 +93,9 @@ void GetBe16(std::uint16_t* field, const std::uint8_t* place) {
     *field = static_cast<std::uint16_t>((place[0] << 8) | place[1]);
 }
 
-void GetU8(std::uint8_t* field, const std::uint8_t* place) { *field = *place; }
+void GetU8(std::uint8_t* field, const std::uint8_t* place) {
+    *field = *place;
+}
 
 namespace {
 

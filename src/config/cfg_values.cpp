@@ -13,8 +13,7 @@ template <typename T> struct FieldRule {
     T hi;
 };
 
-template <typename T>
-constexpr FieldRule<T> AnyValue(T CfgRecord::*field) {
+template <typename T> constexpr FieldRule<T> AnyValue(T CfgRecord::*field) {
     return {field, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()};
 }
 
@@ -55,50 +54,78 @@ int GetValue(const CfgRecord* record, T CfgRecord::*field, Out* out) {
     return CFG_OK;
 }
 
-bool Outside(int position, int count) { return position < 0 || position >= count; }
+bool Outside(int position, int count) {
+    return position < 0 || position >= count;
+}
 
 // Sums of addresses are formed in 64 bits so that a damaged stored value cannot wrap round
 // and pass a check it fails.
-std::uint64_t Wide(std::uint32_t v) { return v; }
+std::uint64_t Wide(std::uint32_t v) {
+    return v;
+}
 
 } // namespace
 
-int CfgSetLogicalAddr(CfgRecord* r, std::uint8_t v) { return SetChecked(r, kLogicalAddr, v); }
+int CfgSetLogicalAddr(CfgRecord* r, std::uint8_t v) {
+    return SetChecked(r, kLogicalAddr, v);
+}
 int CfgGetLogicalAddr(const CfgRecord* r, std::uint8_t* v) {
     return GetValue(r, kLogicalAddr.field, v);
 }
-int CfgSetServantArea(CfgRecord* r, std::uint8_t v) { return SetChecked(r, kServantArea, v); }
+int CfgSetServantArea(CfgRecord* r, std::uint8_t v) {
+    return SetChecked(r, kServantArea, v);
+}
 int CfgGetServantArea(const CfgRecord* r, std::uint8_t* v) {
     return GetValue(r, kServantArea.field, v);
 }
-int CfgSetDcStartLa(CfgRecord* r, std::uint8_t v) { return SetChecked(r, kDcStartLa, v); }
+int CfgSetDcStartLa(CfgRecord* r, std::uint8_t v) {
+    return SetChecked(r, kDcStartLa, v);
+}
 int CfgGetDcStartLa(const CfgRecord* r, std::uint8_t* v) {
     return GetValue(r, kDcStartLa.field, v);
 }
-int CfgSetRmTimeout(CfgRecord* r, std::uint16_t v) { return SetChecked(r, kRmTimeout, v); }
+int CfgSetRmTimeout(CfgRecord* r, std::uint16_t v) {
+    return SetChecked(r, kRmTimeout, v);
+}
 int CfgGetRmTimeout(const CfgRecord* r, std::uint32_t* v) {
     return GetValue(r, kRmTimeout.field, v);
 }
-int CfgSetGpibAvoidMask(CfgRecord* r, std::uint32_t v) { return SetChecked(r, kGpibAvoidMask, v); }
+int CfgSetGpibAvoidMask(CfgRecord* r, std::uint32_t v) {
+    return SetChecked(r, kGpibAvoidMask, v);
+}
 int CfgGetGpibAvoidMask(const CfgRecord* r, std::uint32_t* v) {
     return GetValue(r, kGpibAvoidMask.field, v);
 }
-int CfgSetMaxProcesses(CfgRecord* r, std::uint16_t v) { return SetChecked(r, kMaxProcesses, v); }
+int CfgSetMaxProcesses(CfgRecord* r, std::uint16_t v) {
+    return SetChecked(r, kMaxProcesses, v);
+}
 int CfgGetMaxProcesses(const CfgRecord* r, std::uint16_t* v) {
     return GetValue(r, kMaxProcesses.field, v);
 }
-int CfgSetMaxExchanges(CfgRecord* r, std::uint16_t v) { return SetChecked(r, kMaxExchanges, v); }
+int CfgSetMaxExchanges(CfgRecord* r, std::uint16_t v) {
+    return SetChecked(r, kMaxExchanges, v);
+}
 int CfgGetMaxExchanges(const CfgRecord* r, std::uint16_t* v) {
     return GetValue(r, kMaxExchanges.field, v);
 }
-int CfgSetMaxMsgBuffers(CfgRecord* r, std::uint16_t v) { return SetChecked(r, kMaxMsgBuffers, v); }
+int CfgSetMaxMsgBuffers(CfgRecord* r, std::uint16_t v) {
+    return SetChecked(r, kMaxMsgBuffers, v);
+}
 int CfgGetMaxMsgBuffers(const CfgRecord* r, std::uint16_t* v) {
     return GetValue(r, kMaxMsgBuffers.field, v);
 }
-int CfgSetA24Base(CfgRecord* r, std::uint32_t v) { return SetChecked(r, kA24Base, v); }
-int CfgGetA24Base(const CfgRecord* r, std::uint32_t* v) { return GetValue(r, kA24Base.field, v); }
-int CfgSetA32Base(CfgRecord* r, std::uint32_t v) { return SetChecked(r, kA32Base, v); }
-int CfgGetA32Base(const CfgRecord* r, std::uint32_t* v) { return GetValue(r, kA32Base.field, v); }
+int CfgSetA24Base(CfgRecord* r, std::uint32_t v) {
+    return SetChecked(r, kA24Base, v);
+}
+int CfgGetA24Base(const CfgRecord* r, std::uint32_t* v) {
+    return GetValue(r, kA24Base.field, v);
+}
+int CfgSetA32Base(CfgRecord* r, std::uint32_t v) {
+    return SetChecked(r, kA32Base, v);
+}
+int CfgGetA32Base(const CfgRecord* r, std::uint32_t* v) {
+    return GetValue(r, kA32Base.field, v);
+}
 
 int CfgSetRegion1Size(CfgRecord* r, std::uint32_t size) {
     if (r == nullptr) {
@@ -165,7 +192,9 @@ int CfgSetCiBlockCount(CfgRecord* r, std::uint16_t count) {
 int CfgGetCiBlockCount(const CfgRecord* r, std::uint16_t* v) {
     return GetValue(r, &CfgRecord::ciBlockCount, v);
 }
-int CfgGetDciInactive(const CfgRecord* r) { return r->dciInactive; }
+int CfgGetDciInactive(const CfgRecord* r) {
+    return r->dciInactive;
+}
 
 int CfgSetProbeParserAddr(CfgRecord* r, std::uint32_t address) {
     if (r == nullptr) {

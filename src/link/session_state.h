@@ -1,0 +1,17 @@
+// The state of the one configuration session that may run at a time. The link fills and
+// releases it; the plug-in starts and ends the session around it.
+#pragma once
+
+#include "config/cfg_record.h"
+#include "link/visa.h"
+#include "platform/library.h"
+
+#include <cstdint>
+
+extern ViSession g_viDefaultRM;            // default resource manager session, 0 = none
+extern ViSession g_viInstr;                // session to the controller, 0 = none
+extern std::uint16_t g_wConfigMode;        // 1 once "CONF" has been sent
+extern CfgRecord* g_pWorkingCfg;           // as read, as edited on the General sheet
+extern CfgRecord* g_pReferenceCfg;         // what the controller holds, as last read or written
+extern CfgRecord* g_pScratchCfg;           // edited by the Advanced sheet
+extern platform::LibraryHandle g_hVisaLib; // the bound VISA library

@@ -1,0 +1,36 @@
+// The module's exported functions, as the host looks them up by name.
+#pragma once
+
+#include <cstdint>
+
+#if defined(_WIN32)
+#define QXGPIBCONF_API __declspec(dllexport)
+#define QXGPIBCONF_CALL __stdcall
+#else
+#define QXGPIBCONF_API __attribute__((visibility("default")))
+#define QXGPIBCONF_CALL
+#endif
+
+extern "C" {
+
+// Configures one GPIB-VXI controller. interfaceType 6: resource packs board (bits 8 to 15)
+// and logical address (bits 0 to 7); 7: resource points to a VISA resource name. 0 when the
+// General sheet has been shown and closed, -1 after a failure shown to the user.
+QXGPIBCONF_API std::int32_t QXGPIBCONF_CALL ConfigureGpibVxi(std::uintptr_t resource,
+                                                             std::uint32_t interfaceType,
+                                                             std::uint32_t ignored);
+// Hands the GPIB interface with this key to the GPIB driver's configuration; its result, or
+// -1 after a failure shown to the user.
+QXGPIBCONF_API std::int32_t QXGPIBCONF_CALL ConfigureGpibIntf(std::uint32_t interfaceKey,
+                                                              std::uint32_t ignored1,
+                                                              std::uint32_t ignored2);
+QXGPIBCONF_API std::int32_t QXGPIBCONF_CALL Initialize();
+QXGPIBCONF_API std::int32_t QXGPIBCONF_CALL SetLanguage(std::uint32_t ignored);
+}
+
+typedef std::int32_t(QXGPIBCONF_CALL* ConfigureGpibVxiFn)(std::uintptr_t, std::uint32_t,
+                                                          std::uint32_t);
+typedef std::int32_t(QXGPIBCONF_CALL* ConfigureGpibIntfFn)(std::uint32_t, std::uint32_t,
+                                                           std::uint32_t);
+typedef std::int32_t(QXGPIBCONF_CALL* InitializeFn)();
+typedef std::int32_t(QXGPIBCONF_CALL* SetLanguageFn)(std::uint32_t);

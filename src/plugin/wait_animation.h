@@ -1,0 +1,31 @@
+// The progress animation: 24 frames of 40 by 39 pixels at 15 frames a second, drawn in code,
+// played from the first frame to the last and repeated without end.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class CfgAnimation : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFrameCount = 24;
+    static constexpr int kFramesPerSecond = 15;
+    static constexpr int kWidth = 40;
+    static constexpr int kHeight = 39;
+
+    explicit CfgAnimation(QWidget* parent = nullptr);
+
+    void Play();
+    void Stop();
+    int frame() const { return frame_; }
+    bool playing() const { return timer_.isActive(); }
+
+    QSize sizeHint() const override { return {kWidth, kHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer timer_;
+    int frame_ = 0;
+};

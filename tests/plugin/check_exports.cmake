@@ -1,0 +1,20 @@
+# Fails unless the module's dynamic symbol table defines exactly the four entry points among
+# its functions. Run with -DMODULE=<path of libqxgpibconf.so>.
+execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm -D failed on ${MODULE}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(functions "")
+foreach(line IN LISTS lines)
+  # "<address> <type> <name>": T, W and i are defined functions.
+  if(line MATCHES "^[0-9a-fA-F]+ ([TtWi]) (.+)$")
+    list(APPEND functions "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+list(SORT functions)
+set(expected ConfigureGpibIntf ConfigureGpibVxi Initialize SetLanguage)
+if(NOT functions STREQUAL expected)
+  message(FATAL_ERROR "exported functions: ${functions}\nexpected exactly: ${expected}")
+endif()
+message(STATUS "exported functions: ${functions}")

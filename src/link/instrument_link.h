@@ -10,7 +10,9 @@
 #include <string>
 
 // What the link uses from outside. Production wires the system loader, the framework's
-// event-loop wait and its message box; tests pass fakes.
+// event-loop wait and its message box; tests pass fakes. A null loader or sleeper stands for
+// the system's own (platform::SystemLibraryLoader, platform::ThreadSleeper); without a
+// showMessage the messages are dropped.
 struct CfgLinkEnvironment {
     platform::LibraryLoader* loader = nullptr;
     platform::Sleeper* sleeper = nullptr;
@@ -21,7 +23,8 @@ struct CfgLinkEnvironment {
 // Set once before a session; the link keeps a copy.
 void CfgSetLinkEnvironment(const CfgLinkEnvironment& environment);
 
-// 0 when the library is loaded and all ten functions are found, -1 otherwise.
+// 0 when the library is loaded and all ten functions are found, -1 otherwise (the library is
+// then unloaded again). The handle is kept in g_hVisaLib; a library bound already is kept.
 int CfgVisaLoad();
 // Identifies the controller, enters configuration mode and reads its configuration into
 // g_pWorkingCfg and g_pReferenceCfg. Returns g_pWorkingCfg, or nullptr after a failure (with
@@ -30,9 +33,13 @@ CfgRecord* CfgOpenInstrument(const char* name);
 // Enters configuration mode and reads the image into g_pWorkingCfg; false when the image did
 // not arrive whole (its message shown).
 bool CfgReadConfig();
-// Sends record when its image differs from the reference. False when a write failed (its
-// message shown); the reference then stays as it was so that a later write sends again.
+// Makes record the working record (its contents are copied into g_pWorkingCfg when it is
+// another record) and sends it when its image differs from the reference. True when nothing
+// needed sending or everything was sent. False when a write failed: nothing more is sent, the
+// message is shown and the reference stays as it was, so that a later write sends again.
+// The caller shows the progress dialog around it.
 bool CfgWriteConfig(CfgRecord* record);
 // Frees the records, leaves configuration mode if it was entered, closes the sessions and
-// unloads VISA. Writes nothing.
+// unloads VISA. Writes no configuration. The link has no user interface: the caller shows the
+// progress dialog around this call, as it waits a second when configuration mode is left.
 void CfgCloseInstrument();

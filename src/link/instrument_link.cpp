@@ -1,0 +1,239 @@
+// Identifying the controller, reading its configuration in configuration mode, writing it back
+// and releasing it. The bytes, counts and waits are those of link/protocol.h.
+#include "link/instrument_link.h"
+
+#include "config/cfg_image.h"
+#include "link/link_internal.h"
+#include "link/protocol.h"
+#include "link/session_state.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+namespace {
+
+CfgLinkEnvironment g_linkEnvironment;
+
+void Show(const std::string& text) {
+    if (g_linkEnvironment.showMessage) {
+        g_linkEnvironment.showMessage(text);
+    }
+}
+
+void Wait(unsigned milliseconds) {
+    if (milliseconds == 0) {
+        return;
+    }
+    platform::Sleeper* sleeper = g_linkEnvironment.sleeper;
+    (sleeper != nullptr ? *sleeper : platform::ThreadSleeper()).Sleep(milliseconds);
+}
+
+// A status as the messages print it with %x.
+unsigned Hex(ViStatus status) {
+    return static_cast<unsigned>(status);
+}
+
+ViStatus Write(const ViByte* bytes, ViUInt32 count) {
+    return g_visa.viWrite(g_viInstr, bytes, count, nullptr);
+}
+
+// Sends the command's bytes; the caller waits.
+ViStatus Send(const CfgCommand& command) {
+    return Write(reinterpret_cast<const ViByte*>(command.bytes.data()),
+                 static_cast<ViUInt32>(command.bytes.size()));
+}
+
+// For the steps whose status is not examined.
+void SendAndWait(const CfgCommand& command) {
+    Send(command);
+    Wait(command.waitMs);
+}
+
+bool Bound() {
+    return g_hVisaLib != nullptr;
+}
+
+void FreeRecord(CfgRecord*& record) {
+    delete record;
+    record = nullptr;
+}
+
+// The write stopped at a failed viWrite: nothing more is sent, and the reference goes back to
+// what the controller held before, so that a later write sends the configuration again.
+bool WriteFailed(ViStatus status, const CfgRecord& referenceBefore) {
+    *g_pReferenceCfg = referenceBefore;
+    Show(CfgFormat(kCfgMsgImageWrite, Hex(status)));
+    return false;
+}
+
+} // namespace
+
+std::string CfgFormat(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        text.assign(buffer.data(), static_cast<std::size_t>(length));
+    }
+    va_end(again);
+    return text;
+}
+
+const CfgLinkEnvironment& CfgLinkEnv() {
+    return g_linkEnvironment;
+}
+
+void CfgSetLinkEnvironment(const CfgLinkEnvironment& environment) {
+    g_linkEnvironment = environment;
+}
+
+CfgRecord* CfgOpenInstrument(const char* name) {
+    char reply[kCfgReplyBufferSize] = {};
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned hardware = 0;
+
+    if (name == nullptr || CfgVisaLoad() != 0) {
+        return nullptr; // the caller's general message is all the user sees
+    }
+
+    ViStatus status = g_visa.viOpenDefaultRM(&g_viDefaultRM);
+    if (status < VI_SUCCESS) {
+        Show(CfgFormat(kCfgMsgOpenDefaultRM, Hex(status)));
+        return nullptr;
+    }
+    status = g_visa.viOpen(g_viDefaultRM, name, kCfgOpenAccessMode, kCfgOpenTimeout, &g_viInstr);
+    if (status < VI_SUCCESS) {
+        Show(CfgFormat(kCfgMsgOpen, name, Hex(status)));
+        return nullptr;
+    }
+
+    status = Send(kCfgCmdIdentify);
+    if (status < VI_SUCCESS) {
+        Show(CfgFormat(kCfgMsgIdnWrite, Hex(status)));
+        return nullptr;
+    }
+    Wait(kCfgCmdIdentify.waitMs);
+    ViUInt32 replyCount = 0;
+    status =
+        g_visa.viRead(g_viInstr, reinterpret_cast<ViBuf>(reply), kCfgReplyReadCount, &replyCount);
+    if (status < VI_SUCCESS) {
+        Show(CfgFormat(kCfgMsgIdnRead, Hex(status)));
+        return nullptr;
+    }
+    if (std::sscanf(reply, kCfgIdnScanFormat, &major, &minor, &hardware) != kCfgIdnScanFields) {
+        Show(kCfgMsgIdnParse);
+        return nullptr;
+    }
+
+    // The numbers count as signed 32-bit values; the sum is formed without overflow.
+    const long long software = static_cast<long long>(static_cast<std::int32_t>(major)) * 16 +
+                               static_cast<std::int32_t>(minor);
+    if (software < kCfgMinSoftwareVersion ||
+        static_cast<std::int32_t>(hardware) < kCfgMinHardwareRevision) {
+        Show(CfgFormat(kCfgMsgRevision, major, minor, hardware));
+        return nullptr;
+    }
+
+    FreeRecord(g_pWorkingCfg);
+    FreeRecord(g_pReferenceCfg);
+    g_pWorkingCfg = new (std::nothrow) CfgRecord{};
+    g_pReferenceCfg = new (std::nothrow) CfgRecord{};
+    if (g_pWorkingCfg == nullptr || g_pReferenceCfg == nullptr) {
+        return nullptr;
+    }
+    if (!CfgReadConfig()) {
+        return nullptr;
+    }
+    CfgCopyNormalised(g_pWorkingCfg, g_pReferenceCfg);
+    return g_pWorkingCfg;
+}
+
+bool CfgReadConfig() {
+    if (!Bound() || g_pWorkingCfg == nullptr) {
+        return false;
+    }
+    SendAndWait(kCfgCmdEnterConfigMode);
+    g_wConfigMode = 1;
+    SendAndWait(kCfgCmdRequestImage);
+
+    CfgImage image{};
+    ViUInt32 count = 0;
+    const ViStatus status = g_visa.viRead(g_viInstr, image.data(), kCfgImageReadCount, &count);
+    // Only a whole image is decoded: anything less is never shown or written back.
+    if (status < VI_SUCCESS || count != kCfgImageReadCount) {
+        Show(CfgFormat(kCfgMsgImageRead, Hex(status), count));
+        return false;
+    }
+    CfgDecode(image, g_pWorkingCfg);
+    return true;
+}
+
+bool CfgWriteConfig(CfgRecord* record) {
+    if (record == nullptr || !Bound() || g_pWorkingCfg == nullptr || g_pReferenceCfg == nullptr) {
+        return false;
+    }
+    if (record != g_pWorkingCfg) {
+        *g_pWorkingCfg = *record;
+    }
+    if (CfgImagesDiffer(g_pWorkingCfg, g_pReferenceCfg) == 0) {
+        return true; // the controller holds this configuration already
+    }
+    const CfgRecord referenceBefore = *g_pReferenceCfg;
+
+    ViStatus status = Send(kCfgCmdAnnounceWrite);
+    if (status < VI_SUCCESS) {
+        return WriteFailed(status, referenceBefore);
+    }
+    Wait(kCfgCmdAnnounceWrite.waitMs);
+
+    // The reference becomes what is being written.
+    CfgImage image{};
+    CfgEncode(g_pWorkingCfg, image);
+    CfgDecode(image, g_pReferenceCfg);
+    status = Write(image.data(), static_cast<ViUInt32>(image.size()));
+    if (status < VI_SUCCESS) {
+        return WriteFailed(status, referenceBefore);
+    }
+    Wait(kCfgImageWriteWaitMs);
+
+    for (const CfgCommand* command : {&kCfgCmdAfterImage, &kCfgCmdEndOfWrite}) {
+        status = Send(*command);
+        if (status < VI_SUCCESS) {
+            return WriteFailed(status, referenceBefore);
+        }
+        Wait(command->waitMs);
+    }
+    return true;
+}
+
+void CfgCloseInstrument() {
+    FreeRecord(g_pWorkingCfg);
+    FreeRecord(g_pReferenceCfg);
+    FreeRecord(g_pScratchCfg);
+    if (Bound()) {
+        if (g_viInstr != 0) {
+            if (g_wConfigMode == 1) {
+                SendAndWait(kCfgCmdLeaveConfigMode);
+                SendAndWait(kCfgCmdEndOfSession);
+            }
+            g_visa.viClose(g_viInstr);
+        }
+        if (g_viDefaultRM != 0) {
+            g_visa.viClose(g_viDefaultRM);
+        }
+    }
+    g_viInstr = 0;
+    g_viDefaultRM = 0;
+    g_wConfigMode = 0;
+    CfgVisaUnload();
+}

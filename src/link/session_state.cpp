@@ -1,0 +1,9 @@
+#include "link/session_state.h"
+
+ViSession g_viDefaultRM = 0;
+ViSession g_viInstr = 0;
+std::uint16_t g_wConfigMode = 0;
+CfgRecord* g_pWorkingCfg = nullptr;
+CfgRecord* g_pReferenceCfg = nullptr;
+CfgRecord* g_pScratchCfg = nullptr;
+platform::LibraryHandle g_hVisaLib = nullptr;

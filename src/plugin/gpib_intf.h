@@ -1,0 +1,47 @@
+// Hands one GPIB interface to the GPIB driver's configuration library: the library fills a
+// table of the interfaces it knows, and the entry with the host's key goes to its
+// configuration function. No Qt: the message box comes in as a function.
+#pragma once
+
+#include "platform/library.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The table the library fills: 100 entries of 268 bytes, then the number of valid entries.
+struct GpibInterfaceTable {
+    static constexpr std::size_t kEntryCount = 100;
+    static constexpr std::size_t kCountOffset = 26800; // unsigned 32-bit, host byte order
+    static constexpr std::size_t kSize = 26804;
+};
+
+// One entry of the table; only the key is read here, the rest belongs to the library.
+struct GpibInterfaceEntry {
+    static constexpr std::size_t kSize = 268;
+    static constexpr std::size_t kKeyOffset = 256; // 32-bit, host byte order
+};
+
+static_assert(GpibInterfaceTable::kEntryCount * GpibInterfaceEntry::kSize ==
+              GpibInterfaceTable::kCountOffset);
+static_assert(GpibInterfaceTable::kCountOffset + 4 == GpibInterfaceTable::kSize);
+
+// What the hand-off uses from outside. Production wires the system loader, the build-time
+// file name of the library and the framework's message box; tests pass their own.
+struct GpibIntfEnvironment {
+    platform::LibraryLoader* loader = nullptr;
+    std::string libraryName; // e.g. "libbusifcfg.so"
+    std::function<void(const std::string&)> showMessage;
+};
+
+// The message of every failure.
+inline constexpr const char kGpibIntfFailureMessage[] =
+    "Quillon could not run the configuration utility for this device.";
+
+// Loads the library, has it enumerate its interfaces, and runs "ConfigureGpibInterface" on the
+// first entry (index 0 up to the count, at most 99) whose key equals interfaceKey. Returns that
+// function's result unchanged; -1 after showing kGpibIntfFailureMessage once when the library
+// cannot be loaded, lacks a function, fails to enumerate, reports no entries or has no entry
+// with the key. The table is released and the library unloaded before it returns.
+std::int32_t CfgConfigureGpibIntf(std::uint32_t interfaceKey, const GpibIntfEnvironment& env);

@@ -1,16 +1,28 @@
 // What pages and dialogs share: a window built from a .ui template whose controls are found by
 // their numeric identifier, a message map of leave, click and selection handlers, and data
 // exchange during which no handler runs.
+//
+// Conventions for the .ui templates:
+// - Every control the code addresses carries its numeric identifier in the dynamic property
+//   "controlId" (an int).
+// - A radio group is named by its first button. Its buttons are those of the QButtonGroup the
+//   first button belongs to, or, when it belongs to none, the radio buttons that share the first
+//   button's parent widget (put each group in its own group box). The order is the order of the
+//   template; the named button must come first.
+// - An edit with the dynamic property "digitsOnly" set to true refuses every typed character
+//   but 0 to 9, with a beep, whatever its class (a CCfgHexEdit included).
+// - An edit with the dynamic property "maxTypedLength" (int > 0) refuses typing beyond that
+//   many characters; text set by code is never cut. DataExchange::Text sets it from its limit.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
 #include <vector>
 
-class QWidget;
 
 namespace fw {
 
@@ -18,6 +30,10 @@ class DataExchange;
 
 // Name of the dynamic property that carries a control's numeric identifier in the templates.
 inline constexpr const char* kControlIdProperty = "controlId";
+// Dynamic property of an edit that accepts typed digits only.
+inline constexpr const char* kDigitsOnlyProperty = "digitsOnly";
+// Dynamic property of an edit that limits typing to this many characters.
+inline constexpr const char* kMaxTypedLengthProperty = "maxTypedLength";
 
 enum class ControlEvent {
     Leave,           // an edit lost the keyboard focus (for any reason but a popup)
@@ -45,20 +61,33 @@ public:
     QWidget* window() const { return window_; }
     bool HasWindow() const { return window_ != nullptr; }
 
+    // Stops (true) or resumes the message map; the sheet and the dialog stop it while their
+    // window closes, so that the focus leaving with the window runs no handler.
+    void SuspendHandlers(bool suspend) { suspended_ = suspend; }
+
 protected:
     ControlHost() = default;
 
-    // Message map entry: handler runs on that event of that control, never during exchange.
+    // Message map entry: handler runs on that event of that control, never during exchange,
+    // never while another handler of this host runs.
     void Map(int id, ControlEvent event, std::function<void()> handler);
 
-    // Builds the controls of the template into host (the generated Ui class's setupUi).
+    // Builds the controls of the template into host (the generated Ui class's setupUi). For a
+    // Dialog, host is the QDialog itself. It may run an extra time on a temporary widget, to
+    // read the template's window title, so it should only build widgets.
     virtual void CreateControls(QWidget* host) = 0;
 
     // Creates the window, indexes its controls by identifier and wires the message map.
     QWidget* CreateWindow(QWidget* parent);
+    // The same on a window made by the caller (the Dialog's QDialog).
+    QWidget* AttachWindow(QWidget* window);
     void DestroyWindow();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // True while CreateControls runs only to read the template's title.
+    bool Probing() const { return probing_; }
+    void SetProbing(bool probing) { probing_ = probing; }
 
 private:
     struct Entry {
@@ -67,11 +96,17 @@ private:
         std::function<void()> handler;
     };
     void Dispatch(int id, ControlEvent event);
+    void Wire(int id, QWidget* control);
+    bool FilterTyping(QWidget* control, QEvent* event);
 
     QPointer<QWidget> window_;
     std::map<int, QWidget*> controls_;
     std::vector<Entry> messageMap_;
     int exchanging_ = 0;
+    bool dispatching_ = false;
+    bool suspended_ = false;
+    bool probing_ = false;
+    QObject* forwarding_ = nullptr;
 
     friend class DataExchange;
 };

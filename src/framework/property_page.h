@@ -17,8 +17,13 @@ public:
     explicit PropertyPage(int templateId);
 
     int templateId() const { return templateId_; }
-    // The tab caption: the window title of the page's template, trailing blanks included.
+    // The tab caption: the window title of the page's template, trailing blanks included
+    // (read from the template once, on a temporary widget, unless SetCaption gave it).
     QString caption() const;
+    void SetCaption(const QString& caption) {
+        caption_ = caption;
+        captionKnown_ = true;
+    }
 
     // Called once, when the window has been created. Base: writes the members to the
     // controls and returns true.
@@ -41,6 +46,8 @@ public:
 private:
     friend class PropertySheet;
     int templateId_;
+    mutable QString caption_;
+    mutable bool captionKnown_ = false;
     bool modified_ = false;
     PropertySheet* sheet_ = nullptr;
 };

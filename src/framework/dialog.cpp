@@ -1,0 +1,97 @@
+#include "framework/dialog.h"
+
+#include "framework/property_sheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+
+#include <functional>
+#include <utility>
+
+namespace fw {
+
+namespace {
+
+// Escape and the window's close button reach reject(): they go to the dialog's OnCancel.
+class FrameworkDialog : public QDialog {
+public:
+    FrameworkDialog(QWidget* owner, std::function<void()> onReject)
+        : QDialog(owner), onReject_(std::move(onReject)) {}
+    void reject() override { onReject_(); }
+
+private:
+    std::function<void()> onReject_;
+};
+
+} // namespace
+
+int Dialog::DoModal() {
+    if (HasWindow() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return IDCANCEL;
+    }
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    auto* dialog = new FrameworkDialog(owner, [this] {
+        if (!InExchange()) {
+            OnCancel();
+        }
+    });
+    dialog->setModal(true);
+    AttachWindow(dialog);
+    if (auto* ok = Item<QAbstractButton>(IDOK)) {
+        if (auto* push = qobject_cast<QPushButton*>(ok)) {
+            push->setDefault(true);
+        }
+        connect(ok, &QAbstractButton::clicked, this, [this] {
+            if (!InExchange()) {
+                OnOK();
+            }
+        });
+    }
+    if (auto* cancel = Item<QAbstractButton>(IDCANCEL)) {
+        connect(cancel, &QAbstractButton::clicked, this, [this] {
+            if (!InExchange()) {
+                OnCancel();
+            }
+        });
+    }
+    // A false result only means that OnInitDialog placed the focus itself.
+    OnInitDialog();
+    int result = dialog->exec();
+    if (result != IDOK) {
+        result = IDCANCEL;
+    }
+    DestroyWindow();
+    if (owner && owner->isVisible() && !owner->isActiveWindow()) {
+        owner->activateWindow();
+    }
+    return result;
+}
+
+bool Dialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void Dialog::OnOK() {
+    if (UpdateData(true)) {
+        EndDialog(IDOK);
+    }
+}
+
+void Dialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void Dialog::EndDialog(int result) {
+    auto* dialog = qobject_cast<QDialog*>(window());
+    if (dialog == nullptr) {
+        return;
+    }
+    SuspendHandlers(true);
+    dialog->done(result);
+}
+
+} // namespace fw

@@ -1,0 +1,59 @@
+#include "framework/property_page.h"
+
+#include "framework/property_sheet.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace fw {
+
+PropertyPage::PropertyPage(int templateId) : templateId_(templateId) {}
+
+QString PropertyPage::caption() const {
+    if (HasWindow()) {
+        return window()->windowTitle();
+    }
+    if (!captionKnown_) {
+        // The title is part of the template: build it once, away from any window, to read it.
+        auto* self = const_cast<PropertyPage*>(this);
+        auto probe = std::make_unique<QWidget>();
+        self->SetProbing(true);
+        self->CreateControls(probe.get());
+        self->SetProbing(false);
+        caption_ = probe->windowTitle();
+        if (!captionKnown_) {
+            caption_ = QString(u""_qs);
+        }
+    }
+    return caption_;
+}
+
+bool PropertyPage::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void PropertyPage::OnOK() {}
+
+bool PropertyPage::OnApply() {
+    OnOK();
+    return true;
+}
+
+bool PropertyPage::OnSetActive() {
+    return true;
+}
+
+bool PropertyPage::OnKillActive() {
+    return UpdateData(true);
+}
+
+void PropertyPage::SetModified(bool changed) {
+    modified_ = changed;
+    if (sheet_ != nullptr) {
+        sheet_->PageModified();
+    }
+}
+
+} // namespace fw

@@ -1,0 +1,386 @@
+#include "framework/property_sheet.h"
+
+#include "framework/internal.h"
+#include "framework/property_page.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
+namespace fw {
+
+namespace {
+
+// Escape and the window's close button reach reject(): the sheet closes with IDCANCEL.
+class SheetDialog : public QDialog {
+public:
+    SheetDialog(QWidget* owner, std::function<void()> onReject)
+        : QDialog(owner), onReject_(std::move(onReject)) {}
+    void reject() override { onReject_(); }
+
+private:
+    std::function<void()> onReject_;
+};
+
+std::vector<QWidget*> TabChain(QWidget* page) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w = page->nextInFocusChain(); w != nullptr && w != page;
+         w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0) {
+            chain.push_back(w);
+        }
+    }
+    return chain;
+}
+
+QWidget* FirstControl(QWidget* page) {
+    for (QWidget* w : TabChain(page)) {
+        if (w->isEnabled() && w->isVisibleTo(page)) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The widgets of the sheet while it runs, and the filter that takes every way of switching
+// pages away from the tab bar.
+class PropertySheet::Impl : public QObject {
+public:
+    explicit Impl(PropertySheet& sheet) : sheet_(sheet) {}
+
+    QTabBar* tabs = nullptr;
+    QStackedWidget* stack = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* apply = nullptr;
+
+    void Step(int step, bool keyboard) {
+        const int n = sheet_.GetPageCount();
+        if (n > 0) {
+            sheet_.SwitchTo(((sheet_.active_ + step) % n + n) % n, keyboard);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != tabs) {
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton) {
+                const int index = tabs->tabAt(me->position().toPoint());
+                if (index >= 0) {
+                    sheet_.SwitchTo(index, false);
+                }
+            }
+            return true;
+        }
+        case QEvent::Wheel: {
+            const QPoint d = static_cast<QWheelEvent*>(event)->angleDelta();
+            const int delta = std::abs(d.y()) >= std::abs(d.x()) ? d.y() : d.x();
+            const int target = sheet_.active_ + (delta > 0 ? -1 : 1);
+            if (delta != 0 && target >= 0 && target < sheet_.GetPageCount()) {
+                sheet_.SwitchTo(target, false);
+            }
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (ke->modifiers() == Qt::NoModifier &&
+                (ke->key() == Qt::Key_Left || ke->key() == Qt::Key_Right)) {
+                const int target = sheet_.active_ + (ke->key() == Qt::Key_Left ? -1 : 1);
+                if (target >= 0 && target < sheet_.GetPageCount()) {
+                    sheet_.SwitchTo(target, false);
+                }
+                return true;
+            }
+            return false;
+        }
+        case QEvent::Shortcut: // tab mnemonics would switch behind the sheet's back
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    PropertySheet& sheet_;
+};
+
+PropertySheet::PropertySheet() = default;
+
+PropertySheet::~PropertySheet() {
+    for (PropertyPage* page : pages_) {
+        page->sheet_ = nullptr;
+    }
+}
+
+void PropertySheet::SetTitle(const QString& caption) {
+    title_ = caption;
+    if (dialog_) {
+        dialog_->setWindowTitle(caption);
+    }
+}
+
+void PropertySheet::AddPage(PropertyPage* page) {
+    if (page == nullptr || std::find(pages_.begin(), pages_.end(), page) != pages_.end()) {
+        return;
+    }
+    pages_.push_back(page);
+    page->sheet_ = this;
+    if (impl_ != nullptr) {
+        impl_->tabs->addTab(page->caption());
+    }
+}
+
+void PropertySheet::RemovePage(PropertyPage* page) {
+    const auto it = std::find(pages_.begin(), pages_.end(), page);
+    if (it == pages_.end()) {
+        return;
+    }
+    const int index = static_cast<int>(it - pages_.begin());
+    if (impl_ != nullptr) {
+        if (index == active_) {
+            // Never leave the sheet without a current page while others remain.
+            if (pages_.size() > 1) {
+                ShowPage(index == 0 ? 1 : index - 1);
+            }
+        }
+        page->SuspendHandlers(true);
+        page->DestroyWindow();
+        impl_->tabs->removeTab(index);
+    }
+    pages_.erase(it);
+    page->sheet_ = nullptr;
+    if (active_ > index) {
+        --active_;
+    } else if (active_ == index) {
+        active_ = -1;
+    }
+    PageModified();
+}
+
+PropertyPage* PropertySheet::GetPage(int index) const {
+    if (index < 0 || index >= GetPageCount()) {
+        return nullptr;
+    }
+    return pages_[static_cast<std::size_t>(index)];
+}
+
+void PropertySheet::PageModified() {
+    if (impl_ == nullptr) {
+        return;
+    }
+    const bool any =
+        std::any_of(pages_.begin(), pages_.end(), [](PropertyPage* p) { return p->IsModified(); });
+    impl_->apply->setEnabled(any);
+}
+
+int PropertySheet::DoModal() {
+    if (dialog_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return IDCANCEL;
+    }
+    QPointer<QWidget> owner = QApplication::activeWindow();
+    auto* dialog = new SheetDialog(owner, [this] { Close(IDCANCEL); });
+    dialog_ = dialog;
+    impl_ = new Impl(*this);
+    dialog->setWindowTitle(title_);
+    dialog->setModal(true);
+
+    auto* layout = new QVBoxLayout(dialog);
+    impl_->tabs = new QTabBar(dialog);
+    impl_->tabs->setObjectName(QStringLiteral("sheetTabs"));
+    impl_->tabs->setFocusPolicy(Qt::StrongFocus);
+    impl_->tabs->setExpanding(false);
+    impl_->tabs->installEventFilter(impl_);
+    for (PropertyPage* page : pages_) {
+        page->sheet_ = this;
+        impl_->tabs->addTab(page->caption());
+    }
+    impl_->stack = new QStackedWidget(dialog);
+    impl_->stack->setObjectName(QStringLiteral("sheetPages"));
+    impl_->stack->setFrameShape(QFrame::StyledPanel);
+    layout->setSpacing(0);
+    layout->addWidget(impl_->tabs);
+    layout->addWidget(impl_->stack, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 8, 0, 0);
+    buttons->addStretch(1);
+    const auto makeButton = [&](const char* text, int id) {
+        auto* b = new QPushButton(QString::fromLatin1(text), dialog);
+        b->setProperty("controlId", id);
+        buttons->addWidget(b);
+        return b;
+    };
+    impl_->ok = makeButton("OK", IDOK);
+    impl_->cancel = makeButton("Cancel", IDCANCEL);
+    impl_->apply = makeButton("Apply", ID_APPLY_NOW);
+    impl_->ok->setDefault(true);
+    impl_->apply->setEnabled(false);
+    layout->addLayout(buttons);
+    QObject::connect(impl_->ok, &QPushButton::clicked, impl_, [this] { OnOK(); });
+    QObject::connect(impl_->cancel, &QPushButton::clicked, impl_, [this] { Close(IDCANCEL); });
+    QObject::connect(impl_->apply, &QPushButton::clicked, impl_, [this] { OnApplyNow(); });
+
+    const auto addShortcut = [&](const QKeySequence& keys, int step) {
+        auto* shortcut = new QShortcut(keys, dialog);
+        shortcut->setContext(Qt::WindowShortcut);
+        Impl* impl = impl_;
+        QObject::connect(shortcut, &QShortcut::activated, impl_,
+                         [impl, step] { impl->Step(step, true); });
+    };
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+
+    active_ = -1;
+    if (!pages_.empty()) {
+        ShowPage(0);
+        if (QWidget* first = FirstControl(pages_.front()->window())) {
+            first->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    PageModified();
+
+    int result = dialog->exec();
+    if (result != IDOK) {
+        result = IDCANCEL;
+    }
+
+    for (PropertyPage* page : pages_) {
+        page->SuspendHandlers(true);
+        page->DestroyWindow();
+    }
+    active_ = -1;
+    delete impl_;
+    impl_ = nullptr;
+    delete dialog;
+    if (owner && owner->isVisible() && !owner->isActiveWindow()) {
+        owner->activateWindow();
+    }
+    return result;
+}
+
+void PropertySheet::ShowPage(int index) {
+    PropertyPage* page = pages_[static_cast<std::size_t>(index)];
+    bool created = false;
+    if (!page->HasWindow()) {
+        QWidget* w = page->CreateWindow(impl_->stack);
+        // A template laid out by coordinates has no layout to tell its size.
+        if (w->layout() == nullptr) {
+            w->setMinimumSize(w->size());
+        }
+        impl_->stack->addWidget(w);
+        const std::vector<QWidget*> chain = TabChain(w);
+        QWidget* previous = impl_->tabs;
+        for (QWidget* c : chain) {
+            QWidget::setTabOrder(previous, c);
+            previous = c;
+        }
+        QWidget::setTabOrder(previous, impl_->ok);
+        QWidget::setTabOrder(impl_->ok, impl_->cancel);
+        QWidget::setTabOrder(impl_->cancel, impl_->apply);
+        created = true;
+    }
+    active_ = index;
+    impl_->stack->setCurrentWidget(page->window());
+    impl_->tabs->setCurrentIndex(index);
+    if (created) {
+        page->OnInitDialog();
+    }
+    page->OnSetActive();
+}
+
+void PropertySheet::SwitchTo(int index, bool keyboard) {
+    if (impl_ == nullptr || index < 0 || index >= GetPageCount() || index == active_) {
+        return;
+    }
+    PropertyPage* current = GetPage(active_);
+    if (current != nullptr && current->HasWindow()) {
+        // Take the focus from the edit first, so that its leave handler runs; a failed read
+        // there keeps the user on the field.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && current->window()->isAncestorOf(focus)) {
+            const int failures = detail::FailureCount();
+            impl_->tabs->setFocus(Qt::OtherFocusReason);
+            if (detail::FailureCount() != failures) {
+                return;
+            }
+        }
+        if (!current->OnKillActive()) {
+            return;
+        }
+    }
+    if (impl_ == nullptr) {
+        return;
+    }
+    ShowPage(index);
+    if (keyboard) {
+        if (QWidget* first = FirstControl(pages_[static_cast<std::size_t>(index)]->window())) {
+            first->setFocus(Qt::TabFocusReason);
+        }
+    }
+}
+
+bool PropertySheet::KillActive() {
+    PropertyPage* current = GetPage(active_);
+    return current == nullptr || !current->HasWindow() || current->OnKillActive();
+}
+
+bool PropertySheet::ApplyPages() {
+    for (PropertyPage* page : pages_) {
+        if (page->HasWindow() && !page->OnApply()) {
+            return false;
+        }
+    }
+    for (PropertyPage* page : pages_) {
+        page->modified_ = false;
+    }
+    PageModified();
+    return true;
+}
+
+void PropertySheet::OnOK() {
+    if (KillActive() && ApplyPages()) {
+        Close(IDOK);
+    }
+}
+
+void PropertySheet::OnApplyNow() {
+    if (KillActive()) {
+        ApplyPages();
+    }
+}
+
+void PropertySheet::Close(int result) {
+    if (!dialog_) {
+        return;
+    }
+    for (PropertyPage* page : pages_) {
+        page->SuspendHandlers(true);
+    }
+    dialog_->done(result);
+}
+
+} // namespace fw

@@ -1,0 +1,92 @@
+// What the seven configuration pages share: the record they edit, a page-owned factory
+// record, the revert dialog, the first-shown flag and the "Return Value:" status, with the
+// life cycle and revert flow built on them.
+#pragma once
+
+#include "config/cfg_record.h"
+#include "framework/control_host.h"
+#include "framework/property_page.h"
+#include "pages/CCfgRestoreDlg.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class CCfgPage : public fw::PropertyPage {
+    Q_OBJECT
+public:
+    // Control identifiers every page uses.
+    static constexpr int kIdReturnValue = 1012;
+    static constexpr int kIdAdvanced = 1028;
+
+    ~CCfgPage() override;
+
+    // Reads every field of the page from the record into the members, resets the status and
+    // shows them. Called from the second activation on and by CfgRestoreAllPages.
+    virtual void RefreshFromRecord() = 0;
+
+    // First activation: marks the page shown (its controls are fresh from OnInitDialog).
+    // Every later one: shows what the record holds now.
+    bool OnSetActive() override;
+
+    // Handler of the revert button: restores the whole record (CfgRestoreAllPages) or only the
+    // fields of this page, as the user chooses in m_dlgRestore.
+    void OnRevertToFactory();
+
+    // Handler of the "Advanced" button of the General pages.
+    void OnAdvanced();
+
+    bool IsShown() const { return m_bShown; }
+    CfgRecord* Record() const { return m_pRecord; }
+    std::int32_t ReturnValue() const { return m_nReturnValue; }
+    CCfgRestoreDlg& RestoreDialog() { return m_dlgRestore; }
+
+protected:
+    CCfgPage(int templateId, CfgRecord* record);
+
+    // The page-only part of a revert. m_pFactory holds the factory values; the page copies
+    // each of its fields from there into m_pRecord through the setters, in its own order, and
+    // returns the status to show: the first refusal, or CFG_OK when every setter took its value.
+    virtual int RevertPageToFactory() = 0;
+    // Closing steps of a page-only revert after the page shows the record again. Base: none.
+    virtual void AfterRevertToFactory() {}
+
+    // The status a page-only revert reports: the first refusal of its setters, else CFG_OK.
+    class FirstRefusal {
+    public:
+        void Note(int status) {
+            if (status_ == CFG_OK) {
+                status_ = status;
+            }
+        }
+        int status() const { return status_; }
+
+    private:
+        int status_ = CFG_OK;
+    };
+
+    // One entry of a page's message map.
+    template <typename Page> struct MessageMapEntry {
+        int id;
+        fw::ControlEvent event;
+        void (Page::*handler)();
+    };
+    template <typename Page, std::size_t N>
+    void MapMessages(Page* page, const MessageMapEntry<Page> (&entries)[N]) {
+        for (const MessageMapEntry<Page>& entry : entries) {
+            Map(entry.id, entry.event, [page, handler = entry.handler] { (page->*handler)(); });
+        }
+    }
+
+    CfgRecord* const m_pRecord;
+    const std::unique_ptr<CfgRecord> m_pFactory;
+    CCfgRestoreDlg m_dlgRestore;
+    bool m_bShown = false;
+    std::int32_t m_nReturnValue = 0;
+};
+
+// Fills the record being edited with the factory values (the scratch record while the
+// Advanced sheet is open, else the working record) and brings the pages that have been shown
+// up to date: General pages are marked modified, and refreshed unless the Advanced sheet is
+// open; Advanced pages are refreshed.
+void CfgRestoreAllPages();

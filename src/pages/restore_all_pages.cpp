@@ -1,0 +1,46 @@
+// "Restore ALL Settings ": the whole record being edited goes back to the factory values.
+#include "config/cfg_factory.h"
+#include "pages/cfg_page.h"
+#include "plugin/session.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kGeneralPages = 2;  // GPIB, VXI
+constexpr int kAdvancedPages = 5; // pSOS, Code Instrument, Servant Area, Enable, Miscellaneous
+
+CCfgPage* ShownPage(const fw::PropertySheet& sheet, int index) {
+    auto* page = qobject_cast<CCfgPage*>(sheet.GetPage(index));
+    return page != nullptr && page->IsShown() ? page : nullptr;
+}
+
+} // namespace
+
+void CfgRestoreAllPages() {
+    const int generalCount = g_sheetGeneral.GetPageCount();
+    const int advancedCount = g_sheetAdvanced.GetPageCount();
+    const bool advancedOpen = advancedCount != 0;
+
+    CfgRecord* target = advancedOpen ? g_pScratchCfg : g_pWorkingCfg;
+    if (target == nullptr) {
+        return;
+    }
+    CfgLoadFactoryDefaults(target);
+
+    // General pages: while the Advanced sheet is open their record is untouched, so they keep
+    // what they show; either way the record differs from what they applied last.
+    for (int i = 0; i < std::min(generalCount, kGeneralPages); ++i) {
+        if (CCfgPage* page = ShownPage(g_sheetGeneral, i)) {
+            if (!advancedOpen) {
+                page->RefreshFromRecord();
+            }
+            page->SetModified(true);
+        }
+    }
+    for (int i = 0; i < std::min(advancedCount, kAdvancedPages); ++i) {
+        if (CCfgPage* page = ShownPage(g_sheetAdvanced, i)) {
+            page->RefreshFromRecord();
+        }
+    }
+}

@@ -1,0 +1,429 @@
+#include "sim_config.h"
+
+#include "config/cfg_memory.h"
+#include "rsrc_name.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace sim {
+namespace {
+
+using Json = nlohmann::json;
+
+// Collects the first mistake; every check after it is skipped by the callers.
+class Checker {
+public:
+    explicit Checker(std::string* error) : error_(error) {}
+
+    bool Fail(const std::string& message) {
+        if (ok_ && error_ != nullptr) {
+            *error_ = message;
+        }
+        ok_ = false;
+        return false;
+    }
+    bool ok() const { return ok_; }
+
+    bool OnlyKeys(const Json& object, const std::string& where,
+                  std::initializer_list<std::string_view> keys) {
+        for (const auto& item : object.items()) {
+            bool known = false;
+            for (std::string_view key : keys) {
+                known = known || item.key() == key;
+            }
+            if (!known) {
+                return Fail(where + ": unknown key \"" + item.key() + "\"");
+            }
+        }
+        return true;
+    }
+
+    void Bool(const Json& object, const char* key, const std::string& where, bool* out) {
+        const auto it = object.find(key);
+        if (it == object.end()) {
+            return;
+        }
+        if (!it->is_boolean()) {
+            Fail(where + "." + key + " must be true or false");
+            return;
+        }
+        *out = it->get<bool>();
+    }
+
+    void Text(const Json& object, const char* key, const std::string& where, std::string* out) {
+        const auto it = object.find(key);
+        if (it == object.end()) {
+            return;
+        }
+        if (!it->is_string()) {
+            Fail(where + "." + key + " must be a string");
+            return;
+        }
+        *out = it->get<std::string>();
+    }
+
+    std::optional<std::uint64_t> Unsigned(const Json& value, const std::string& where,
+                                          std::uint64_t limit) {
+        if (!value.is_number_unsigned() &&
+            !(value.is_number_integer() && value.get<long long>() >= 0)) {
+            Fail(where + " must be a whole number from 0 to " + std::to_string(limit));
+            return std::nullopt;
+        }
+        const std::uint64_t number = value.get<std::uint64_t>();
+        if (number > limit) {
+            Fail(where + " must be a whole number from 0 to " + std::to_string(limit));
+            return std::nullopt;
+        }
+        return number;
+    }
+
+    template <typename T>
+    void Number(const Json& object, const char* key, const std::string& where, std::uint64_t limit,
+                T* out) {
+        const auto it = object.find(key);
+        if (it == object.end()) {
+            return;
+        }
+        if (const auto number = Unsigned(*it, where + "." + key, limit)) {
+            *out = static_cast<T>(*number);
+        }
+    }
+
+    // A status: a number, or a text such as "0xBFFF003E".
+    std::optional<ViStatus> Status(const Json& value, const std::string& where) {
+        long long number = 0;
+        if (value.is_number_integer()) {
+            number = value.get<long long>();
+        } else if (value.is_string()) {
+            const std::string text = value.get<std::string>();
+            char* end = nullptr;
+            number = std::strtoll(text.c_str(), &end, 0);
+            if (text.empty() || end == nullptr || *end != '\0') {
+                Fail(where + " must be a status number");
+                return std::nullopt;
+            }
+        } else {
+            Fail(where + " must be a status number");
+            return std::nullopt;
+        }
+        if (number < INT32_MIN || number > UINT32_MAX) {
+            Fail(where + " must fit in 32 bits");
+            return std::nullopt;
+        }
+        return static_cast<ViStatus>(static_cast<std::uint32_t>(number & 0xFFFFFFFF));
+    }
+
+    // true, false, a status, or {"status": ..., "skip": n}; extra keys are allowed for the
+    // caller to read.
+    void FaultValue(const Json& value, const std::string& where, ViStatus defaultStatus, Fault* out,
+                    std::initializer_list<std::string_view> extraKeys = {}) {
+        out->status = defaultStatus;
+        if (value.is_boolean()) {
+            out->active = value.get<bool>();
+            return;
+        }
+        if (value.is_object()) {
+            for (const auto& item : value.items()) {
+                bool known = item.key() == "status" || item.key() == "skip";
+                for (std::string_view key : extraKeys) {
+                    known = known || item.key() == key;
+                }
+                if (!known) {
+                    Fail(where + ": unknown key \"" + item.key() + "\"");
+                    return;
+                }
+            }
+            out->active = true;
+            if (const auto it = value.find("status"); it != value.end()) {
+                if (const auto status = Status(*it, where + ".status")) {
+                    out->status = *status;
+                }
+            }
+            Number(value, "skip", where, UINT32_MAX, &out->skip);
+            return;
+        }
+        if (const auto status = Status(value, where)) {
+            out->active = true;
+            out->status = *status;
+        }
+    }
+
+private:
+    std::string* error_;
+    bool ok_ = true;
+};
+
+bool IsHexDigits(std::string_view text) {
+    if (text.empty() || text.size() > 4) {
+        return false;
+    }
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsVersion(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    return dot != std::string_view::npos && IsHexDigits(text.substr(0, dot)) &&
+           IsHexDigits(text.substr(dot + 1));
+}
+
+std::filesystem::path DefaultStateDir() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::filesystem::path(xdg) / "tessel-sim";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return std::filesystem::path(home) / ".local" / "state" / "tessel-sim";
+    }
+    return std::filesystem::path("tessel-sim-state");
+}
+
+std::filesystem::path Resolve(const std::filesystem::path& baseDir, const std::string& path) {
+    const std::filesystem::path given(path);
+    return given.is_absolute() || baseDir.empty() ? given : baseDir / given;
+}
+
+void ParseFaults(Checker& check, const Json& faults, const std::string& where,
+                 ControllerFaults* out) {
+    if (!faults.is_object()) {
+        check.Fail(where + " must be an object");
+        return;
+    }
+    if (!check.OnlyKeys(faults, where,
+                        {"open", "write", "read", "unparseableReply", "oldFirmware", "shortImage",
+                         "connectionLost", "powerLoss"})) {
+        return;
+    }
+    if (const auto it = faults.find("open"); it != faults.end()) {
+        check.FaultValue(*it, where + ".open", VI_ERROR_RSRC_BUSY, &out->open);
+    }
+    if (const auto it = faults.find("write"); it != faults.end()) {
+        check.FaultValue(*it, where + ".write", VI_ERROR_IO, &out->write);
+    }
+    if (const auto it = faults.find("read"); it != faults.end()) {
+        check.FaultValue(*it, where + ".read", VI_ERROR_IO, &out->read);
+    }
+    if (const auto it = faults.find("connectionLost"); it != faults.end()) {
+        check.FaultValue(*it, where + ".connectionLost", VI_ERROR_CONN_LOST, &out->connectionLost,
+                         {"bytes"});
+        if (it->is_object() && it->contains("bytes")) {
+            std::uint32_t bytes = 0;
+            check.Number(*it, "bytes", where + ".connectionLost", UINT32_MAX, &bytes);
+            out->connectionLostBytes = bytes;
+        }
+    }
+    check.Bool(faults, "unparseableReply", where, &out->unparseableReply);
+    check.Bool(faults, "oldFirmware", where, &out->oldFirmware);
+    if (const auto it = faults.find("shortImage"); it != faults.end()) {
+        if (it->is_boolean()) {
+            if (it->get<bool>()) {
+                out->shortImage = 128;
+            }
+        } else if (const auto bytes = check.Unsigned(*it, where + ".shortImage", 255)) {
+            out->shortImage = static_cast<std::uint32_t>(*bytes);
+        }
+    }
+    if (const auto it = faults.find("powerLoss"); it != faults.end()) {
+        const std::string text = it->is_string() ? it->get<std::string>() : std::string();
+        if (text == "midTemp") {
+            out->powerLoss = PowerLoss::MidTemp;
+        } else if (text == "beforeRename") {
+            out->powerLoss = PowerLoss::BeforeRename;
+        } else if (text == "afterRename") {
+            out->powerLoss = PowerLoss::AfterRename;
+        } else {
+            check.Fail(where + ".powerLoss must be \"midTemp\", \"beforeRename\" or "
+                               "\"afterRename\"");
+        }
+    }
+}
+
+void ParseController(Checker& check, const Json& entry, const std::string& where,
+                     ControllerConfig* out) {
+    if (!entry.is_object()) {
+        check.Fail(where + " must be an object");
+        return;
+    }
+    if (!check.OnlyKeys(entry, where,
+                        {"board", "la", "alias", "manufacturer", "model", "serial", "firmware",
+                         "hardware", "idn", "memSizeCode", "manufacturerId", "modelCode",
+                         "faults"})) {
+        return;
+    }
+    check.Number(entry, "board", where, 65535, &out->board);
+    check.Number(entry, "la", where, 255, &out->la);
+    check.Text(entry, "alias", where, &out->alias);
+    check.Text(entry, "manufacturer", where, &out->manufacturer);
+    check.Text(entry, "model", where, &out->model);
+    check.Text(entry, "serial", where, &out->serial);
+    check.Text(entry, "firmware", where, &out->firmware);
+    check.Text(entry, "hardware", where, &out->hardware);
+    if (entry.contains("idn")) {
+        std::string idn;
+        check.Text(entry, "idn", where, &idn);
+        out->idn = idn;
+    }
+    check.Number(entry, "memSizeCode", where, 3, &out->memSizeCode);
+    check.Number(entry, "manufacturerId", where, 0xFFF, &out->manufacturerId);
+    check.Number(entry, "modelCode", where, 0xFFF, &out->modelCode);
+    if (const auto it = entry.find("faults"); it != entry.end()) {
+        ParseFaults(check, *it, where + ".faults", &out->faults);
+    }
+    if (!check.ok()) {
+        return;
+    }
+    for (const std::string* field : {&out->manufacturer, &out->model, &out->serial}) {
+        if (field->find(',') != std::string::npos || field->size() > 64) {
+            check.Fail(where + ": manufacturer, model and serial hold no comma and at most 64 "
+                               "characters");
+            return;
+        }
+    }
+    if (!IsVersion(out->firmware)) {
+        check.Fail(where + ".firmware must read like \"A.7\"");
+    } else if (!IsHexDigits(out->hardware)) {
+        check.Fail(where + ".hardware must read like \"C\"");
+    } else if (out->idn && out->idn->size() > 1024) {
+        check.Fail(where + ".idn is longer than 1024 characters");
+    } else if (!out->alias.empty() && (out->alias.size() > 64 ||
+                                       ParseResourceName(out->alias).kind != NameKind::Invalid)) {
+        check.Fail(where + ".alias must not read as a resource name and hold at most 64 "
+                           "characters");
+    }
+}
+
+} // namespace
+
+std::string SerialOf(const ControllerConfig& controller) {
+    if (!controller.serial.empty()) {
+        return controller.serial;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "SIM%02u%03u", controller.board % 100, controller.la);
+    return text;
+}
+
+std::optional<Config> ParseConfig(std::string_view text, const std::filesystem::path& baseDir,
+                                  std::string* error) {
+    Checker check(error);
+    const Json root = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        check.Fail("the configuration is not a JSON object");
+        return std::nullopt;
+    }
+    if (!check.OnlyKeys(
+            root, "configuration",
+            {"stateDir", "transcript", "strictTiming", "timeScale", "faults", "controllers"})) {
+        return std::nullopt;
+    }
+    Config config;
+    config.stateDir = DefaultStateDir();
+    std::string path;
+    if (root.contains("stateDir")) {
+        check.Text(root, "stateDir", "configuration", &path);
+        config.stateDir = Resolve(baseDir, path);
+    }
+    if (root.contains("transcript")) {
+        path.clear();
+        check.Text(root, "transcript", "configuration", &path);
+        if (!path.empty()) {
+            config.transcript = Resolve(baseDir, path);
+        }
+    }
+    check.Bool(root, "strictTiming", "configuration", &config.strictTiming);
+    if (const auto it = root.find("timeScale"); it != root.end()) {
+        if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0 ||
+            it->get<double>() > 100) {
+            check.Fail("configuration.timeScale must be a number from 0 to 100");
+        } else {
+            config.timeScale = it->get<double>();
+        }
+    }
+    if (const auto it = root.find("faults"); it != root.end()) {
+        if (!it->is_object()) {
+            check.Fail("configuration.faults must be an object");
+        } else if (check.OnlyKeys(*it, "configuration.faults", {"openDefaultRM"}) &&
+                   it->contains("openDefaultRM")) {
+            check.FaultValue(it->at("openDefaultRM"), "configuration.faults.openDefaultRM",
+                             VI_ERROR_SYSTEM_ERROR, &config.openDefaultRM);
+        }
+    }
+    if (const auto it = root.find("controllers"); it != root.end()) {
+        if (!it->is_array()) {
+            check.Fail("configuration.controllers must be an array");
+        } else {
+            for (std::size_t i = 0; i < it->size() && check.ok(); ++i) {
+                ControllerConfig controller;
+                controller.memSizeCode = cfgMemSizeCode;
+                ParseController(check, it->at(i), "controllers[" + std::to_string(i) + "]",
+                                &controller);
+                config.controllers.push_back(std::move(controller));
+            }
+        }
+    } else {
+        ControllerConfig controller;
+        controller.memSizeCode = cfgMemSizeCode;
+        config.controllers.push_back(controller);
+    }
+    std::set<std::pair<unsigned, unsigned>> places;
+    std::set<std::string> aliases;
+    for (const ControllerConfig& controller : config.controllers) {
+        if (!check.ok()) {
+            break;
+        }
+        if (!places.insert({controller.board, controller.la}).second) {
+            check.Fail("two controllers at GPIB-VXI" + std::to_string(controller.board) +
+                       "::" + std::to_string(controller.la));
+        }
+        std::string alias;
+        for (char c : controller.alias) {
+            alias.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+        if (!alias.empty() && !aliases.insert(alias).second) {
+            check.Fail("two controllers with the alias \"" + controller.alias + "\"");
+        }
+    }
+    if (!check.ok()) {
+        return std::nullopt;
+    }
+    return config;
+}
+
+std::optional<Config> LoadConfig(std::string* error) {
+    const char* name = std::getenv(kConfigVariable);
+    if (name == nullptr || name[0] == '\0') {
+        return ParseConfig("{}", {}, error);
+    }
+    const std::filesystem::path path(name);
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error != nullptr) {
+            *error = "cannot read " + path.string();
+        }
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::optional<Config> config = ParseConfig(text.str(), path.parent_path(), error);
+    if (!config && error != nullptr) {
+        *error = path.string() + ": " + *error;
+    }
+    return config;
+}
+
+} // namespace sim

@@ -26,19 +26,18 @@ Qt::FocusReason g_leaveReason = Qt::NoFocusReason;
 // Swallows the next mouse press anywhere; lives until control returns to the event loop.
 class PressVeto : public QObject {
 public:
+    void Arm() { armed_ = true; }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress ||
-            event->type() == QEvent::MouseButtonDblClick) {
-            if (!used_) {
-                used_ = true;
-                return true;
-            }
+        if (armed_ && (event->type() == QEvent::MouseButtonPress ||
+                       event->type() == QEvent::MouseButtonDblClick)) {
+            armed_ = false;
+            return true;
         }
         return false;
     }
 
 private:
-    bool used_ = false;
+    bool armed_ = false;
 };
 
 QPointer<PressVeto> g_veto;
@@ -60,13 +59,17 @@ void SetLeaveReason(Qt::FocusReason reason) {
 
 void VetoPendingPress() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || g_veto) {
+    if (app == nullptr) {
         return;
     }
-    g_veto = new PressVeto;
-    app->installEventFilter(g_veto);
-    // The press is delivered right after the focus change, before the event loop runs again.
-    g_veto->deleteLater();
+    if (!g_veto) {
+        g_veto = new PressVeto;
+        app->installEventFilter(g_veto);
+        // The press is delivered right after the focus change, before the event loop runs
+        // again.
+        g_veto->deleteLater();
+    }
+    g_veto->Arm();
 }
 
 } // namespace detail

@@ -22,6 +22,13 @@ public:
         : QDialog(owner), onReject_(std::move(onReject)) {}
     void reject() override { onReject_(); }
 
+protected:
+    // A modal dialog takes the activation when it appears, on every platform.
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        activateWindow();
+    }
+
 private:
     std::function<void()> onReject_;
 };

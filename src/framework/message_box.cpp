@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -52,6 +53,9 @@ void MessageBox(const QString& text) {
     }
     {
         QMessageBox box(QMessageBox::Warning, ApplicationName(), text, QMessageBox::Ok, owner);
+        // The box takes the activation, as it does on every desktop; not every platform
+        // gives it by itself (offscreen does not).
+        QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
         box.exec();
     }
     // Give the owner back its activation: not every platform does (offscreen does not).

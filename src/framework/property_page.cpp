@@ -22,9 +22,7 @@ QString PropertyPage::caption() const {
         self->CreateControls(probe.get());
         self->SetProbing(false);
         caption_ = probe->windowTitle();
-        if (!captionKnown_) {
-            caption_ = QString(u""_qs);
-        }
+        captionKnown_ = true;
     }
     return caption_;
 }

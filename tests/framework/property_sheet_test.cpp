@@ -1,0 +1,418 @@
+// The property sheet: its window, the steps of every way of switching pages, OK, Apply and the
+// ways of cancelling, with a host window that owns it.
+#include "fixtures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <optional>
+
+namespace fwtest {
+namespace {
+
+QStringList Entries(std::initializer_list<const char*> items) {
+    QStringList list;
+    for (const char* item : items) {
+        list << QString::fromLatin1(item);
+    }
+    return list;
+}
+
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.setWindowTitle(QStringLiteral("host"));
+        host.resize(200, 100);
+        host.show();
+        Activate(&host);
+        sheet.SetTitle(QStringLiteral("Tessel Sheet "));
+        p1.SetCaption(QStringLiteral("Second"));
+        sheet.AddPage(&p0);
+        sheet.AddPage(&p1);
+    }
+
+    static QTabBar* Tabs(QDialog* dlg) {
+        return dlg->findChild<QTabBar*>(QStringLiteral("sheetTabs"));
+    }
+    static QPushButton* Button(QDialog* dlg, int id) {
+        for (auto* b : dlg->findChildren<QPushButton*>()) {
+            if (b->property("controlId").toInt() == id) {
+                return b;
+            }
+        }
+        ADD_FAILURE() << "no sheet button " << id;
+        return nullptr;
+    }
+    static QLineEdit* Edit(FakePage& page, int id) {
+        return qobject_cast<QLineEdit*>(Control(page, id));
+    }
+    // Puts the focus into p0's decimal field, then forgets what happened so far.
+    void FocusField() {
+        Edit(p0, kDecimalHex)->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), Edit(p0, kDecimalHex));
+        log.Clear();
+    }
+
+    QWidget host;
+    EventLog log;
+    Recorder recorder;
+    FakePage p0{QStringLiteral("p0"), log};
+    FakePage p1{QStringLiteral("p1"), log};
+    fw::PropertySheet sheet;
+};
+
+TEST_F(SheetTest, OpensOwnedByTheActiveWindowWithTheFirstPageOnly) {
+    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Tessel Sheet "));
+        EXPECT_EQ(dlg->parentWidget(), &host);
+        EXPECT_TRUE(dlg->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), dlg);
+        ASSERT_EQ(Tabs(dlg)->count(), 2);
+        EXPECT_EQ(Tabs(dlg)->tabText(0), QStringLiteral("Fake ")); // from the template
+        EXPECT_EQ(Tabs(dlg)->tabText(1), QStringLiteral("Second"));
+        EXPECT_EQ(Button(dlg, fw::IDOK)->text(), QStringLiteral("OK"));
+        EXPECT_TRUE(Button(dlg, fw::IDOK)->isDefault());
+        EXPECT_EQ(Button(dlg, fw::IDCANCEL)->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(Button(dlg, fw::ID_APPLY_NOW)->text(), QStringLiteral("Apply"));
+        EXPECT_FALSE(Button(dlg, fw::ID_APPLY_NOW)->isEnabled());
+        EXPECT_TRUE(p0.HasWindow());
+        EXPECT_FALSE(p1.HasWindow());
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        EXPECT_EQ(log.entries(), Entries({"p0:init", "p0:setActive"}));
+        QTest::mouseClick(Button(dlg, fw::IDCANCEL), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, fw::IDCANCEL);
+    EXPECT_EQ(sheet.window(), nullptr);
+    EXPECT_FALSE(p0.HasWindow());
+    EXPECT_EQ(sheet.GetPageCount(), 2);
+    EXPECT_EQ(sheet.GetPage(1), &p1);
+
+    log.Clear();
+    RunSheet(sheet, [&](QDialog*) { EXPECT_TRUE(p0.HasWindow()); });
+    EXPECT_EQ(log.entries().mid(0, 2), Entries({"p0:init", "p0:setActive"}));
+}
+
+enum class Switch { TabClick, CtrlTab, CtrlShiftTab, CtrlPageDown, Wheel };
+enum class Outcome { Switches, KillActiveRefuses, ReadFails };
+
+const char* Name(Switch s) {
+    switch (s) {
+    case Switch::TabClick:
+        return "TabClick";
+    case Switch::CtrlTab:
+        return "CtrlTab";
+    case Switch::CtrlShiftTab:
+        return "CtrlShiftTab";
+    case Switch::CtrlPageDown:
+        return "CtrlPageDown";
+    case Switch::Wheel:
+        return "Wheel";
+    }
+    return "";
+}
+
+const char* Name(Outcome o) {
+    switch (o) {
+    case Outcome::Switches:
+        return "Switches";
+    case Outcome::KillActiveRefuses:
+        return "KillActiveRefuses";
+    case Outcome::ReadFails:
+        return "ReadFails";
+    }
+    return "";
+}
+
+class SheetSwitch : public SheetTest,
+                    public ::testing::WithParamInterface<std::tuple<Switch, Outcome>> {
+protected:
+    static void Do(Switch how, QDialog* dlg) {
+        QWidget* focus = QApplication::focusWidget();
+        switch (how) {
+        case Switch::TabClick:
+            QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
+                              Tabs(dlg)->tabRect(1).center());
+            break;
+        case Switch::CtrlTab:
+            QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+            break;
+        case Switch::CtrlShiftTab: // wraps from the first page to the last
+            QTest::keyClick(focus, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            break;
+        case Switch::CtrlPageDown:
+            QTest::keyClick(focus, Qt::Key_PageDown, Qt::ControlModifier);
+            break;
+        case Switch::Wheel: {
+            const QPointF at = Tabs(dlg)->rect().center();
+            QWheelEvent wheel(at, Tabs(dlg)->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(Tabs(dlg), &wheel);
+            break;
+        }
+        }
+    }
+};
+
+TEST_P(SheetSwitch, LeavesTheFieldThenAsksThePageThenSwitches) {
+    const auto [how, outcome] = GetParam();
+    RunSheet(sheet, [&](QDialog* dlg) {
+        p0.killResult = outcome != Outcome::KillActiveRefuses;
+        p0.readOnLeave = outcome == Outcome::ReadFails;
+        if (outcome == Outcome::ReadFails) {
+            Edit(p0, kDecimalHex)->setText(QStringLiteral("1x"));
+        }
+        FocusField();
+
+        Do(how, dlg);
+
+        switch (outcome) {
+        case Outcome::Switches:
+            EXPECT_EQ(log.entries(),
+                      Entries({"p0:leave", "p0:killActive", "p1:init", "p1:setActive"}));
+            EXPECT_EQ(sheet.GetActiveIndex(), 1);
+            EXPECT_EQ(Tabs(dlg)->currentIndex(), 1);
+            EXPECT_TRUE(p1.HasWindow() && p1.window()->isVisible());
+            EXPECT_FALSE(p0.window()->isVisible());
+            break;
+        case Outcome::KillActiveRefuses:
+        case Outcome::ReadFails:
+            EXPECT_EQ(log.entries(), outcome == Outcome::ReadFails
+                                         ? Entries({"p0:leave"})
+                                         : Entries({"p0:leave", "p0:killActive"}));
+            EXPECT_EQ(sheet.GetActiveIndex(), 0);
+            EXPECT_EQ(Tabs(dlg)->currentIndex(), 0);
+            EXPECT_FALSE(p1.HasWindow());
+            break;
+        }
+        if (outcome == Outcome::ReadFails) {
+            EXPECT_EQ(recorder.messages.size(), 1);
+            EXPECT_EQ(QApplication::focusWidget(), Edit(p0, kDecimalHex));
+            EXPECT_EQ(Edit(p0, kDecimalHex)->selectedText(), QStringLiteral("1x"));
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SheetSwitch,
+    ::testing::Combine(::testing::Values(Switch::TabClick, Switch::CtrlTab, Switch::CtrlShiftTab,
+                                         Switch::CtrlPageDown, Switch::Wheel),
+                       ::testing::Values(Outcome::Switches, Outcome::KillActiveRefuses,
+                                         Outcome::ReadFails)),
+    [](const auto& p) {
+        return std::string(Name(std::get<0>(p.param))) + Name(std::get<1>(p.param));
+    });
+
+TEST_F(SheetTest, SwitchingBackShowsTheExistingWindowWithoutInitialisingItAgain) {
+    RunSheet(sheet, [&](QDialog* dlg) {
+        FocusField();
+        QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
+                          Tabs(dlg)->tabRect(1).center());
+        QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
+                          Tabs(dlg)->tabRect(0).center());
+        EXPECT_EQ(log.entries(), Entries({"p0:leave", "p0:killActive", "p1:init", "p1:setActive",
+                                          "p1:killActive", "p0:setActive"}));
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    });
+}
+
+TEST_F(SheetTest, OkAsksTheCurrentPageThenAppliesTheShownPagesInOrderThenCloses) {
+    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+        p0.killResult = false;
+        FocusField();
+        QTest::mouseClick(Button(dlg, fw::IDOK), Qt::LeftButton);
+        EXPECT_EQ(log.entries(), Entries({"p0:leave", "p0:killActive"}));
+        ASSERT_TRUE(dlg->isVisible());
+
+        p0.killResult = true;
+        QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
+                          Tabs(dlg)->tabRect(1).center());
+        log.Clear();
+        QTest::mouseClick(Button(dlg, fw::IDOK), Qt::LeftButton);
+        EXPECT_EQ(log.entries(), Entries({"p1:killActive", "p0:apply", "p1:apply"}));
+    });
+    EXPECT_EQ(result, fw::IDOK);
+}
+
+TEST_F(SheetTest, FalseOnApplyKeepsTheSheetOpenAndStopsTheApplies) {
+    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+        QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
+                          Tabs(dlg)->tabRect(1).center());
+        p0.SetModified(true);
+        p0.applyResult = false;
+        log.Clear();
+        QTest::mouseClick(Button(dlg, fw::IDOK), Qt::LeftButton);
+        EXPECT_EQ(log.entries(), Entries({"p1:killActive", "p0:apply"}));
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_TRUE(p0.IsModified());
+        EXPECT_TRUE(Button(dlg, fw::ID_APPLY_NOW)->isEnabled());
+
+        p0.applyResult = true;
+        QTest::mouseClick(Button(dlg, fw::IDOK), Qt::LeftButton);
+    });
+    EXPECT_EQ(result, fw::IDOK);
+    EXPECT_FALSE(p0.IsModified());
+}
+
+TEST_F(SheetTest, ApplyIsEnabledByAModifiedPageAndDisabledAfterAnApply) {
+    RunSheet(sheet, [&](QDialog* dlg) {
+        QPushButton* apply = Button(dlg, fw::ID_APPLY_NOW);
+        EXPECT_FALSE(apply->isEnabled());
+        p0.SetModified(true);
+        EXPECT_TRUE(apply->isEnabled());
+        p0.SetModified(false);
+        EXPECT_FALSE(apply->isEnabled());
+        p0.SetModified(true);
+        FocusField();
+
+        QTest::mouseClick(apply, Qt::LeftButton);
+
+        // p1 has no window, so it is not applied.
+        EXPECT_EQ(log.entries(), Entries({"p0:leave", "p0:killActive", "p0:apply"}));
+        EXPECT_FALSE(apply->isEnabled());
+        EXPECT_FALSE(p0.IsModified());
+        EXPECT_TRUE(dlg->isVisible());
+
+        // A refused apply leaves it enabled.
+        p0.SetModified(true);
+        p0.applyResult = false;
+        QTest::mouseClick(apply, Qt::LeftButton);
+        EXPECT_TRUE(apply->isEnabled());
+        EXPECT_TRUE(p0.IsModified());
+    });
+}
+
+TEST_F(SheetTest, EnterInAnEditPressesOkAndTheFieldKeepsTheFocus) {
+    const int result = RunSheet(sheet, [&](QDialog*) {
+        FocusField();
+        QTest::keyClicks(Edit(p0, kDecimalHex), QStringLiteral("5"));
+        QTest::keyClick(Edit(p0, kDecimalHex), Qt::Key_Return);
+    });
+    EXPECT_EQ(result, fw::IDOK);
+    // No leave handler: neither before OK nor while the window closed.
+    EXPECT_EQ(log.entries(), Entries({"p0:killActive", "p0:apply"}));
+    EXPECT_EQ(p0.m_nDecimal, 5U);
+}
+
+TEST_F(SheetTest, EnterWithAnUnreadableFieldKeepsTheSheetOpenOnIt) {
+    RunSheet(sheet, [&](QDialog* dlg) {
+        FocusField();
+        Edit(p0, kDecimalHex)->clear();
+        QTest::keyClick(Edit(p0, kDecimalHex), Qt::Key_Return);
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(log.entries(), Entries({"p0:killActive"}));
+        EXPECT_EQ(recorder.messages.size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), Edit(p0, kDecimalHex));
+    });
+}
+
+enum class CancelWay { Button, Escape, CloseButton };
+
+class SheetCancel : public SheetTest, public ::testing::WithParamInterface<CancelWay> {};
+
+TEST_P(SheetCancel, ClosesWithoutAskingOrApplying) {
+    const CancelWay way = GetParam();
+    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+        p0.SetModified(true);
+        FocusField();
+        switch (way) {
+        case CancelWay::Button:
+            QTest::mouseClick(Button(dlg, fw::IDCANCEL), Qt::LeftButton);
+            break;
+        case CancelWay::Escape:
+            QTest::keyClick(Edit(p0, kDecimalHex), Qt::Key_Escape);
+            break;
+        case CancelWay::CloseButton:
+            dlg->close();
+            break;
+        }
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    EXPECT_EQ(result, fw::IDCANCEL);
+    // A click on Cancel takes the focus from the field first, as every click does.
+    EXPECT_EQ(log.entries(), way == CancelWay::Button ? Entries({"p0:leave"}) : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SheetCancel,
+                         ::testing::Values(CancelWay::Button, CancelWay::Escape,
+                                           CancelWay::CloseButton),
+                         [](const auto& p) {
+                             switch (p.param) {
+                             case CancelWay::Button:
+                                 return "CancelButton";
+                             case CancelWay::Escape:
+                                 return "Escape";
+                             case CancelWay::CloseButton:
+                                 return "CloseButton";
+                             }
+                             return "";
+                         });
+
+// A click on any control of the page takes the focus from the field first.
+struct ClickCase {
+    const char* name;
+    int id;
+    const char* handler;
+};
+
+class SheetClick : public SheetTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(SheetClick, LeaveHandlerRunsBeforeTheClickHandler) {
+    RunSheet(sheet, [&](QDialog*) {
+        FocusField();
+        Click(Control(p0, GetParam().id));
+        EXPECT_EQ(log.entries(), (QStringList{QStringLiteral("p0:leave"),
+                                              QString::fromLatin1(GetParam().handler)}));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, SheetClick,
+                         ::testing::Values(ClickCase{"PushButton", kPush, "p0:click"},
+                                           ClickCase{"CheckBox", kCheck, "p0:clickCheck"},
+                                           ClickCase{"RadioButton", kBoxRadio + 1,
+                                                     "p0:clickRadio"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SheetTest, FailedReadOnLeavingForAButtonDropsTheClick) {
+    RunSheet(sheet, [&](QDialog* dlg) {
+        p0.readOnLeave = true;
+        Edit(p0, kDecimalHex)->setText(QStringLiteral("x"));
+        FocusField();
+        QTest::mouseClick(Control(p0, kPush), Qt::LeftButton);
+        EXPECT_EQ(log.entries(), Entries({"p0:leave"}));
+        EXPECT_EQ(recorder.messages.size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), Edit(p0, kDecimalHex));
+
+        // The same for OK: the sheet neither asks the page nor closes.
+        log.Clear();
+        QTest::mouseClick(Button(dlg, fw::IDOK), Qt::LeftButton);
+        EXPECT_EQ(log.entries(), Entries({"p0:leave"}));
+        EXPECT_TRUE(dlg->isVisible());
+
+        // Once the field reads, clicks act again.
+        Edit(p0, kDecimalHex)->setText(QStringLiteral("3"));
+        log.Clear();
+        QTest::mouseClick(Control(p0, kPush), Qt::LeftButton);
+        EXPECT_EQ(log.entries(), Entries({"p0:leave", "p0:click"}));
+    });
+}
+
+TEST_F(SheetTest, LeaveDoesNotRunWhenAPopupTakesTheFocus) {
+    RunSheet(sheet, [&](QDialog*) {
+        FocusField();
+        QLineEdit* edit = Edit(p0, kDecimalHex);
+        QFocusEvent popupOut(QEvent::FocusOut, Qt::PopupFocusReason);
+        QApplication::sendEvent(edit, &popupOut);
+        EXPECT_TRUE(log.entries().isEmpty());
+        QFocusEvent tabOut(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &tabOut);
+        EXPECT_EQ(log.entries(), Entries({"p0:leave"}));
+    });
+}
+
+} // namespace
+} // namespace fwtest

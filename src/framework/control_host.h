@@ -23,7 +23,6 @@
 #include <map>
 #include <vector>
 
-
 namespace fw {
 
 class DataExchange;

@@ -1,5 +1,6 @@
 #include "framework/dialog.h"
 
+#include "framework/internal.h"
 #include "framework/property_sheet.h"
 
 #include <QAbstractButton>
@@ -66,7 +67,11 @@ int Dialog::DoModal() {
     }
     // A false result only means that OnInitDialog placed the focus itself.
     OnInitDialog();
-    int result = dialog->exec();
+    int result = IDCANCEL;
+    {
+        detail::ModalScope modal;
+        result = dialog->exec();
+    }
     if (result != IDOK) {
         result = IDCANCEL;
     }

@@ -14,8 +14,27 @@ void CountFailure();
 Qt::FocusReason LeaveReason();
 void SetLeaveReason(Qt::FocusReason reason);
 
-// A read failed while a mouse press was taking the focus from the field: the press that follows
-// must not act, as the user has been sent back to the field.
+// A read failed, or a modal window ran, while a mouse press was taking the focus from a field:
+// the press that follows must not act (the user has been sent back to the field, or the
+// release went to the modal window).
 void VetoPendingPress();
+
+// Lives around a modal loop: no leave is in progress inside the loop; when the loop ran inside
+// the leave handler of a mouse press, that press is vetoed once the loop has ended.
+class ModalScope {
+public:
+    ModalScope() : outer_(LeaveReason()) { SetLeaveReason(Qt::NoFocusReason); }
+    ~ModalScope() {
+        SetLeaveReason(outer_);
+        if (outer_ == Qt::MouseFocusReason) {
+            VetoPendingPress();
+        }
+    }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    Qt::FocusReason outer_;
+};
 
 } // namespace fw::detail

@@ -1,5 +1,7 @@
 #include "framework/message_box.h"
 
+#include "framework/internal.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -56,6 +58,9 @@ void MessageBox(const QString& text) {
         // The box takes the activation, as it does on every desktop; not every platform
         // gives it by itself (offscreen does not).
         QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
+        // A box opened while a mouse press takes the focus from a field takes that press's
+        // release, so the press must not act afterwards.
+        detail::ModalScope modal;
         box.exec();
     }
     // Give the owner back its activation: not every platform does (offscreen does not).

@@ -261,6 +261,10 @@ int PropertySheet::DoModal() {
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
 
+    // A new sheet starts unchanged, with Apply disabled.
+    for (PropertyPage* page : pages_) {
+        page->modified_ = false;
+    }
     active_ = -1;
     if (!pages_.empty()) {
         ShowPage(0);
@@ -270,7 +274,11 @@ int PropertySheet::DoModal() {
     }
     PageModified();
 
-    int result = dialog->exec();
+    int result = IDCANCEL;
+    {
+        detail::ModalScope modal;
+        result = dialog->exec();
+    }
     if (result != IDOK) {
         result = IDCANCEL;
     }
@@ -356,16 +364,26 @@ bool PropertySheet::KillActive() {
 }
 
 bool PropertySheet::ApplyPages() {
+    // While the pages apply, a progress window may take the activation and with it the focus
+    // from a field: that is no leave of the field.
+    for (PropertyPage* page : pages_) {
+        page->SuspendHandlers(true);
+    }
+    bool ok = true;
     for (PropertyPage* page : pages_) {
         if (page->HasWindow() && !page->OnApply()) {
-            return false;
+            ok = false;
+            break;
         }
     }
     for (PropertyPage* page : pages_) {
-        page->modified_ = false;
+        page->SuspendHandlers(false);
+        if (ok) {
+            page->modified_ = false;
+        }
     }
     PageModified();
-    return true;
+    return ok;
 }
 
 void PropertySheet::OnOK() {

@@ -13,7 +13,6 @@
 
 #include <vector>
 
-
 namespace fw {
 
 class PropertyPage;

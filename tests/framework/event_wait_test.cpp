@@ -5,6 +5,7 @@
 #include "framework/event_wait.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -40,7 +41,7 @@ protected:
         QTest::qWait(20); // let the first paint happen
     }
 
-    QWidget window;
+    QDialog window; // Escape would close it
     QLineEdit* edit = nullptr;
     QPushButton* button = nullptr;
     PaintCounter* canvas = nullptr;

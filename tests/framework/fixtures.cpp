@@ -21,6 +21,9 @@ FakePage::FakePage(QString name, EventLog& log)
         if (readOnLeave) {
             UpdateData(true);
         }
+        if (onLeave) {
+            onLeave();
+        }
     });
     Map(kText, fw::ControlEvent::Leave, [this] { Log(QStringLiteral("leaveText")); });
     Map(kPush, fw::ControlEvent::Click, [this] { Log(QStringLiteral("click")); });

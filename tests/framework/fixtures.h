@@ -80,6 +80,8 @@ public:
     bool applyResult = true;
     // Leaving kDecimalHex reads all controls, as a page's leave handler does.
     bool readOnLeave = false;
+    // Runs at the end of the leave handler of kDecimalHex.
+    std::function<void()> onLeave;
     // Runs in the middle of every exchange.
     std::function<void()> duringExchange;
 

@@ -2,6 +2,8 @@
 // ways of cancelling, with a host window that owns it.
 #include "fixtures.h"
 
+#include "framework/message_box.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -397,6 +399,36 @@ TEST_F(SheetTest, FailedReadOnLeavingForAButtonDropsTheClick) {
         Edit(p0, kDecimalHex)->setText(QStringLiteral("3"));
         log.Clear();
         QTest::mouseClick(Control(p0, kPush), Qt::LeftButton);
+        EXPECT_EQ(log.entries(), Entries({"p0:leave", "p0:click"}));
+    });
+}
+
+// A modal window opened by the leave handler of a click takes that click's release: the click
+// does not act afterwards, while clicks inside the modal window do.
+TEST_F(SheetTest, ModalWindowInALeaveHandlerDropsTheClickButNotItsOwnClicks) {
+    RunSheet(sheet, [&](QDialog* dlg) {
+        FakeDialog inner(log);
+        int innerResult = 0;
+        p0.onLeave = [&] {
+            WhenActive([] { return QApplication::activeModalWidget(); },
+                       [&](QWidget*) { Click(Control(inner, fw::IDOK)); });
+            innerResult = inner.DoModal();
+            fw::SetMessageObserver({}); // a real box this time
+            SeenBox seen;
+            CloseNextMessageBox(seen);
+            fw::MessageBox(QStringLiteral("note"));
+            EXPECT_TRUE(seen.seen);
+        };
+        FocusField();
+        recorder.messages.clear();
+        Click(Control(p0, kPush));
+        EXPECT_EQ(innerResult, fw::IDOK); // the click on the inner OK acted
+        EXPECT_EQ(log.entries(), Entries({"p0:leave", "dialog:init"}));
+        EXPECT_TRUE(WaitActive(dlg));
+
+        p0.onLeave = nullptr;
+        FocusField();
+        Click(Control(p0, kPush));
         EXPECT_EQ(log.entries(), Entries({"p0:leave", "p0:click"}));
     });
 }

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace {
 
 constexpr int kUsageError = 2;
@@ -131,7 +130,8 @@ int main(int argc, char** argv) {
 
     Module module(modulePath);
     if (!module.loaded()) {
-        std::fprintf(stderr, "quillon: cannot load the configuration module %s\n", modulePath.c_str());
+        std::fprintf(stderr, "quillon: cannot load the configuration module %s\n",
+                     modulePath.c_str());
         return kUsageError;
     }
     if (command == "gpib-intf") {

@@ -14,7 +14,9 @@ namespace {
 // The Advanced pages in tab order (pSOS, Code Instrument, Servant Area and DC Devices, Enable
 // Resets and States, Miscellaneous), each constructed bound to g_pScratchCfg. A page joins
 // this list when it is built; until then the sheet opens with those that exist.
-std::vector<std::unique_ptr<fw::PropertyPage>> MakeAdvancedPages() { return {}; }
+std::vector<std::unique_ptr<fw::PropertyPage>> MakeAdvancedPages() {
+    return {};
+}
 
 } // namespace
 
@@ -27,7 +29,8 @@ void CfgShowAdvancedSheet() {
     }
     if (g_sheetAdvanced.DoModal() == fw::IDOK) {
         CfgCopyNormalised(g_pScratchCfg, g_pWorkingCfg);
-        if (CfgImagesDiffer(g_pWorkingCfg, g_pReferenceCfg) != 0 && g_sheetGeneral.GetPageCount() > 0) {
+        if (CfgImagesDiffer(g_pWorkingCfg, g_pReferenceCfg) != 0 &&
+            g_sheetGeneral.GetPageCount() > 0) {
             g_sheetGeneral.GetPage(0)->SetModified(true);
         }
     }

@@ -22,7 +22,9 @@ namespace {
 
 bool g_sessionRunning = false;
 
-void ShowMessage(const std::string& text) { fw::MessageBox(QString::fromStdString(text)); }
+void ShowMessage(const std::string& text) {
+    fw::MessageBox(QString::fromStdString(text));
+}
 
 void ConnectLink() {
     static fw::EventLoopSleeper sleeper;

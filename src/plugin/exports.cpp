@@ -51,8 +51,12 @@ std::int32_t QXGPIBCONF_CALL ConfigureGpibIntf(std::uint32_t interfaceKey,
     }
 }
 
-std::int32_t QXGPIBCONF_CALL Initialize() { return 0; }
+std::int32_t QXGPIBCONF_CALL Initialize() {
+    return 0;
+}
 
-std::int32_t QXGPIBCONF_CALL SetLanguage(std::uint32_t /*ignored*/) { return 0; }
+std::int32_t QXGPIBCONF_CALL SetLanguage(std::uint32_t /*ignored*/) {
+    return 0;
+}
 
 } // extern "C"

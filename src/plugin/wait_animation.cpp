@@ -21,7 +21,9 @@ void CfgAnimation::Play() {
     update();
 }
 
-void CfgAnimation::Stop() { timer_.stop(); }
+void CfgAnimation::Stop() {
+    timer_.stop();
+}
 
 void CfgAnimation::paintEvent(QPaintEvent*) {
     // A ring of twelve dots with a bright head that moves round once every 24 frames; the
@@ -43,7 +45,8 @@ void CfgAnimation::paintEvent(QPaintEvent*) {
         colour.setAlpha(alpha);
         painter.setBrush(colour);
         painter.setPen(Qt::NoPen);
-        const QPointF dot(centre.x() + kRadius * std::cos(angle), centre.y() + kRadius * std::sin(angle));
+        const QPointF dot(centre.x() + kRadius * std::cos(angle),
+                          centre.y() + kRadius * std::sin(angle));
         const double size = behind < 1.0 ? 3.5 : 2.5;
         painter.drawEllipse(dot, size, size);
     }

@@ -21,7 +21,9 @@ struct CCfgWaitDlg::Window {
 
 CCfgWaitDlg::CCfgWaitDlg() = default;
 
-CCfgWaitDlg::~CCfgWaitDlg() { DestroyWindow(); }
+CCfgWaitDlg::~CCfgWaitDlg() {
+    DestroyWindow();
+}
 
 void CCfgWaitDlg::Create() {
     if (window_) {
@@ -72,4 +74,6 @@ void CCfgWaitDlg::DestroyWindow() {
     }
 }
 
-QDialog* CCfgWaitDlg::window() const { return window_ ? &window_->dialog : nullptr; }
+QDialog* CCfgWaitDlg::window() const {
+    return window_ ? &window_->dialog : nullptr;
+}

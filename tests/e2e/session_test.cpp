@@ -1,0 +1,294 @@
+// A whole configuration session as a host runs it: this test loads the built module, which
+// binds the built simulated controller through the library path, with the protocol's real
+// waits. The sheets and message boxes are driven from timers as a person would.
+#include "modal_driver.h"
+
+#include "config/cfg_factory.h"
+#include "config/cfg_image.h"
+#include "plugin/qxgpibconf.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCouldNotConfigure = "Quillon could not configure this GPIB-VXI instrument.";
+
+// One VISA call of the simulator's transcript.
+struct Call {
+    std::string function;
+    std::string bytes;
+    nlohmann::json line;
+};
+
+class Session : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               (std::string("tessel-e2e-") + info->name() + "-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "state");
+        module_ = dlopen(TESSEL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << dlerror();
+        configure_ = reinterpret_cast<ConfigureGpibVxiFn>(dlsym(module_, "ConfigureGpibVxi"));
+        ASSERT_NE(configure_, nullptr);
+    }
+
+    void TearDown() override {
+        if (module_ != nullptr) {
+            dlclose(module_);
+        }
+        fs::remove_all(dir_);
+    }
+
+    // The simulator's configuration: one controller at GPIB-VXI0::7::INSTR, strict timing.
+    void Simulate(const nlohmann::json& controller = nlohmann::json::object()) {
+        nlohmann::json c = {{"board", 0}, {"la", 7}};
+        c.update(controller);
+        const nlohmann::json config = {{"stateDir", (dir_ / "state").string()},
+                                       {"transcript", (dir_ / "transcript.jsonl").string()},
+                                       {"strictTiming", true},
+                                       {"controllers", nlohmann::json::array({c})}};
+        const fs::path file = dir_ / "sim.json";
+        std::ofstream(file) << config.dump(2);
+        ::setenv("TESSEL_SIM_CONFIG", file.c_str(), 1);
+    }
+
+    std::int32_t Configure(std::uintptr_t resource = 0x0007, std::uint32_t type = 6) {
+        return configure_(resource, type, 0);
+    }
+
+    std::vector<Call> Transcript() const {
+        std::vector<Call> calls;
+        std::ifstream in(dir_ / "transcript.jsonl");
+        for (std::string text; std::getline(in, text);) {
+            auto line = nlohmann::json::parse(text);
+            calls.push_back({line.value("function", ""), line.value("bytes", ""), line});
+        }
+        return calls;
+    }
+
+    // The bytes of every viWrite, in order.
+    std::vector<std::string> Writes() const {
+        std::vector<std::string> writes;
+        for (const auto& call : Transcript()) {
+            if (call.function == "viWrite") {
+                writes.push_back(call.bytes);
+            }
+        }
+        return writes;
+    }
+
+    int Count(const std::string& function) const {
+        int n = 0;
+        for (const auto& call : Transcript()) {
+            n += call.function == function ? 1 : 0;
+        }
+        return n;
+    }
+
+    // The controller's stored image as the simulator keeps it; none until one is stored.
+    std::optional<CfgImage> StoredImage() const {
+        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "state")) {
+            if (entry.is_regular_file() && entry.file_size() == kCfgImageSize) {
+                CfgImage image{};
+                std::ifstream in(entry.path(), std::ios::binary);
+                in.read(reinterpret_cast<char*>(image.data()), kCfgImageSize);
+                return image;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static CfgImage FactoryImage() {
+        CfgRecord r;
+        CfgLoadFactoryDefaults(&r);
+        CfgImage image{};
+        CfgEncode(&r, image);
+        return image;
+    }
+
+    static QPushButton* Button(QWidget* window, const QString& text) {
+        for (auto* b : window->findChildren<QPushButton*>()) {
+            if (b->text() == text && b->isVisible()) {
+                return b;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+
+    static QWidget* Control(QWidget* window, int id) {
+        for (auto* w : window->findChildren<QWidget*>()) {
+            if (w->property("controlId").toInt() == id && w->isVisible()) {
+                return w;
+            }
+        }
+        ADD_FAILURE() << "no visible control " << id;
+        return nullptr;
+    }
+
+    fs::path dir_;
+    void* module_ = nullptr;
+    ConfigureGpibVxiFn configure_ = nullptr;
+    ModalDriver driver_;
+};
+
+const std::string kLeave = "36";
+const std::string kStx = "02";
+const std::string kAnnounce = "39";
+
+TEST_F(Session, CancelWritesNothingAndStillLeavesConfigurationMode) {
+    Simulate();
+    std::string caption;
+    driver_.Then([&](QWidget* sheet) {
+        caption = sheet->windowTitle().toStdString();
+        QTest::mouseClick(Button(sheet, "Cancel"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Configure(), 0);
+    EXPECT_TRUE(driver_.done());
+    EXPECT_EQ(caption, "Tessel : General Configuration");
+    const auto writes = Writes();
+    ASSERT_GE(writes.size(), 5U);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 0);
+    EXPECT_EQ(writes[writes.size() - 2], kLeave);
+    EXPECT_EQ(writes.back(), kStx);
+    EXPECT_EQ(Count("viClose"), 2);
+    EXPECT_TRUE(driver_.messages().empty());
+    EXPECT_FALSE(StoredImage().has_value()); // the new controller still has its factory image
+}
+
+TEST_F(Session, AnEditAndOkWriteTheImageAndTheNextSessionShowsIt) {
+    Simulate();
+    driver_.Then([&](QWidget* sheet) {
+        auto* tabs = sheet->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        auto* address = qobject_cast<QLineEdit*>(Control(sheet, 1002));
+        ASSERT_NE(address, nullptr);
+        address->setFocus();
+        address->selectAll();
+        QTest::keyClicks(address, "42");
+        QTest::mouseClick(Button(sheet, "OK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Configure(), 0);
+    EXPECT_TRUE(driver_.done());
+    CfgImage expected = FactoryImage();
+    CfgRecord r;
+    CfgDecode(expected, &r);
+    r.logicalAddr = 42;
+    CfgEncode(&r, expected);
+    ASSERT_TRUE(StoredImage().has_value());
+    EXPECT_EQ(*StoredImage(), expected);
+    const auto writes = Writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 1);
+    EXPECT_EQ(writes.back(), kStx);
+
+    // The next session reads the stored configuration back.
+    std::string shown;
+    driver_.Then([&](QWidget* sheet) {
+        auto* tabs = sheet->findChild<QTabBar*>();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        shown = qobject_cast<QLineEdit*>(Control(sheet, 1002))->text().toStdString();
+        QTest::mouseClick(Button(sheet, "Cancel"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Configure(), 0);
+    EXPECT_EQ(shown, "42");
+}
+
+TEST_F(Session, OldFirmwareShowsBothMessagesInOrderAndLeavesConfigurationModeAlone) {
+    Simulate({{"firmware", "A.6"}});
+    EXPECT_EQ(Configure(), -1);
+    ASSERT_EQ(driver_.messages().size(), 2U);
+    EXPECT_EQ(driver_.messages()[0].text,
+              "This GPIB-VXI EEprom Revision (SW Ver A.6 HW Rev C) does not support hardware "
+              "configuration\nMust have SW Ver A.7 or later, and HW Rev C or later");
+    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
+    for (const auto& m : driver_.messages()) {
+        EXPECT_EQ(m.caption, "QLN");
+    }
+    const auto writes = Writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), kLeave), 0);
+    EXPECT_EQ(Count("viClose"), 2); // both sessions that were opened are closed
+}
+
+TEST_F(Session, AShortImageFailsTheOpenButConfigurationModeIsLeft) {
+    Simulate({{"faults", {{"shortImage", 100}}}});
+    EXPECT_EQ(Configure(), -1);
+    ASSERT_EQ(driver_.messages().size(), 2U);
+    EXPECT_EQ(driver_.messages()[0].text.rfind(
+                  "Error reading configuration from GPIB-VXI instrument.  viRead returned 0x", 0),
+              0U);
+    EXPECT_NE(driver_.messages()[0].text.find(" with 100 of 256 bytes"), std::string::npos);
+    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
+    const auto writes = Writes();
+    ASSERT_GE(writes.size(), 2U);
+    EXPECT_EQ(writes[writes.size() - 2], kLeave);
+    EXPECT_EQ(writes.back(), kStx);
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 0);
+}
+
+TEST_F(Session, AnUnknownResourceShowsTheOpenMessage) {
+    Simulate();
+    const std::string name = "GPIB-VXI3::9::INSTR";
+    EXPECT_EQ(Configure(reinterpret_cast<std::uintptr_t>(name.c_str()), 7), -1);
+    ASSERT_EQ(driver_.messages().size(), 2U);
+    EXPECT_EQ(driver_.messages()[0].text,
+              "Error opening VISA session to GPIB-VXI3::9::INSTR.  viOpen returned 0xbfff0011");
+    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
+}
+
+TEST_F(Session, AnUnsupportedInterfaceTypeNeverLoadsVisa) {
+    Simulate();
+    EXPECT_EQ(Configure(0x0007, 5), -1);
+    ASSERT_EQ(driver_.messages().size(), 1U);
+    EXPECT_EQ(driver_.messages()[0].text, kCouldNotConfigure);
+    EXPECT_TRUE(Transcript().empty());
+}
+
+TEST_F(Session, ASecondCallWhileASessionRunsIsRefusedAndTouchesNothing) {
+    Simulate();
+    std::int32_t nested = 0;
+    driver_.Then([&](QWidget* sheet) {
+        nested = Configure();
+        QTest::mouseClick(Button(sheet, "Cancel"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Configure(), 0);
+    EXPECT_EQ(nested, -1);
+    ASSERT_EQ(driver_.messages().size(), 1U);
+    EXPECT_EQ(driver_.messages()[0].text, kCouldNotConfigure);
+    // The running session still ended normally.
+    const auto writes = Writes();
+    EXPECT_EQ(writes.back(), kStx);
+    EXPECT_EQ(Count("viOpenDefaultRM"), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <system_error>
 
 namespace sim {
 namespace {
@@ -52,6 +53,13 @@ Controller::Controller(ControllerConfig config, Timing timing,
              config_.memSizeCode, config_.faults.powerLoss) {}
 
 bool Controller::Init(std::string* error) {
+    // The state folder exists from the start, so that a person sees where images will go.
+    std::error_code code;
+    std::filesystem::create_directories(store_.file().parent_path(), code);
+    if (code) {
+        *error = "cannot create " + store_.file().parent_path().string() + ": " + code.message();
+        return false;
+    }
     return store_.Load(error);
 }
 
@@ -113,7 +121,10 @@ IoResult Controller::Write(const std::uint8_t* data, std::size_t count, bool sen
     if (faults.connectionLost.active && index == faults.connectionLost.skip) {
         const std::size_t cut = std::min<std::size_t>(
             count, faults.connectionLostBytes ? *faults.connectionLostBytes : count / 2);
+        // The transfer stops halfway: the firmware drops the message and the write it was
+        // part of.
         input_.clear();
+        AbandonWrite();
         result.status = faults.connectionLost.status;
         result.transferred = cut;
         result.connectionLost = true;
@@ -314,12 +325,19 @@ std::string Controller::Clear() {
     output_.clear();
     outputPos_ = 0;
     input_.clear();
-    if (step_ != Step::Idle && step_ != Step::Leaving) {
-        store_.Discard();
-        step_ = Step::Idle;
+    if (AbandonWrite()) {
         note += "; write in progress abandoned";
     }
     return note;
+}
+
+bool Controller::AbandonWrite() {
+    if (step_ == Step::Idle || step_ == Step::Leaving) {
+        return false;
+    }
+    store_.Discard();
+    step_ = Step::Idle;
+    return true;
 }
 
 CfgRecord Controller::Record() const {

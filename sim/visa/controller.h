@@ -69,6 +69,8 @@ private:
     std::string Process(const std::vector<std::uint8_t>& message);
     std::string ProcessConfig(const std::vector<std::uint8_t>& message);
     void Busy(const char* command, int waitMs);
+    // Ends a write sequence in progress; true when there was one.
+    bool AbandonWrite();
     std::optional<std::string> Early(Clock::time_point now) const;
     std::string IdnReply() const;
     void Queue(const std::uint8_t* data, std::size_t size, std::string* note);

@@ -1,0 +1,270 @@
+#include "page_harness.h"
+
+#include "config/cfg_factory.h"
+#include "framework/control_host.h"
+#include "framework/message_box.h"
+#include "framework/property_sheet.h"
+#include "link/session_state.h"
+#include "plugin/session.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTest>
+
+CfgRecord FactoryRecord() {
+    CfgRecord record{};
+    CfgLoadFactoryDefaults(&record);
+    return record;
+}
+
+// --- modal windows -----------------------------------------------------------------------
+
+ModalSteps::ModalSteps() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start();
+}
+
+void ModalSteps::Then(std::function<void(QWidget*)> step) {
+    steps_.push_back(Step{std::move(step), QApplication::activeModalWidget()});
+}
+
+void ModalSteps::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || steps_.empty() || !modal->isVisible() ||
+        modal == steps_.front().below) {
+        return;
+    }
+    Step step = std::move(steps_.front());
+    steps_.pop_front();
+    step.act(modal);
+}
+
+// --- hands ---------------------------------------------------------------------------------
+
+namespace hands {
+
+QWidget* Control(const fw::ControlHost& host, int id) {
+    QWidget* w = host.GetDlgItem(id);
+    EXPECT_NE(w, nullptr) << "no control " << id;
+    return w;
+}
+
+QLineEdit* Edit(const fw::ControlHost& host, int id) {
+    auto* edit = qobject_cast<QLineEdit*>(Control(host, id));
+    EXPECT_NE(edit, nullptr) << "control " << id << " is not an edit";
+    return edit;
+}
+
+QAbstractButton* Button(const fw::ControlHost& host, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(Control(host, id));
+    EXPECT_NE(button, nullptr) << "control " << id << " is not a button";
+    return button;
+}
+
+void Click(QWidget* widget) {
+    if (widget == nullptr) {
+        ADD_FAILURE() << "click on nothing";
+        return;
+    }
+    QPoint where = widget->rect().center();
+    QStyleOptionButton option;
+    option.initFrom(widget);
+    if (qobject_cast<QRadioButton*>(widget) != nullptr) {
+        where = widget->style()
+                    ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, widget)
+                    .center();
+    } else if (qobject_cast<QCheckBox*>(widget) != nullptr) {
+        where =
+            widget->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, widget).center();
+    }
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, where);
+}
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+    if (edit == nullptr) {
+        ADD_FAILURE() << "typing into nothing";
+        return;
+    }
+    Click(edit);
+    EXPECT_TRUE(edit->hasFocus()) << "the click did not give the edit the focus";
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+void PressTab(QWidget* focused) {
+    PressKey(focused, Qt::Key_Tab);
+}
+
+void PressKey(QWidget* focused, int key) {
+    if (focused == nullptr) {
+        ADD_FAILURE() << "key press on nothing";
+        return;
+    }
+    QTest::keyClick(focused, static_cast<Qt::Key>(key));
+}
+
+bool Activate(QWidget* window) {
+    if (window == nullptr) {
+        return false;
+    }
+    // Wait for the application's own view: on the offscreen platform the window system may
+    // report a window active before QApplication does.
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return window->isActiveWindow(); });
+}
+
+QString Text(const fw::ControlHost& host, int id) {
+    QLineEdit* edit = Edit(host, id);
+    return edit != nullptr ? edit->text() : QString();
+}
+
+bool Checked(const fw::ControlHost& host, int id) {
+    QAbstractButton* button = Button(host, id);
+    return button != nullptr && button->isChecked();
+}
+
+QAbstractButton* WindowButton(QWidget* window, int id) {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    for (QAbstractButton* b : buttons) {
+        bool ok = false;
+        if (b->window() == window && b->property(fw::kControlIdProperty).toInt(&ok) == id && ok) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+bool Enabled(const fw::ControlHost& host, int id) {
+    QWidget* w = Control(host, id);
+    return w != nullptr && w->isEnabled();
+}
+
+} // namespace hands
+
+// --- the fixture ---------------------------------------------------------------------------
+
+void PageTest::SetUp() {
+    fw::SetMessageObserver([this](const QString& text) {
+        messages_.push_back(text);
+        return true;
+    });
+    fw::SetBeepObserver([this] { ++beeps_; });
+    CfgSetLinkEnvironment(controller_.Environment());
+}
+
+void PageTest::TearDown() {
+    gpib_.reset();
+    vxi_.reset();
+    CfgCloseInstrument();
+    CfgSetLinkEnvironment(CfgLinkEnvironment{});
+    fw::SetMessageObserver({});
+    fw::SetBeepObserver({});
+    EXPECT_TRUE(modal_.done()) << "a dialog the test waited for did not open";
+}
+
+void PageTest::Open(const CfgRecord& stored) {
+    controller_.Store(stored);
+    ASSERT_NE(CfgOpenInstrument("GPIB-VXI0::0::INSTR"), nullptr);
+    g_pScratchCfg = new CfgRecord{};
+    controller_.sent.clear();
+    controller_.waits.clear();
+}
+
+int PageTest::RunGeneralSheet(const std::function<void()>& body) {
+    gpib_ = std::make_unique<CCfgGPIB>();
+    vxi_ = std::make_unique<CCfgVXI>();
+    g_sheetGeneral.SetTitle(QStringLiteral("Tessel : General Configuration"));
+    g_sheetGeneral.AddPage(gpib_.get());
+    g_sheetGeneral.AddPage(vxi_.get());
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        QDialog* sheet = g_sheetGeneral.window();
+        if (sheet == nullptr || !hands::Activate(sheet)) {
+            ADD_FAILURE() << "the General sheet did not open";
+        } else {
+            body();
+        }
+        if (SheetOpen()) {
+            g_sheetGeneral.window()->reject();
+        }
+    });
+    const int result = g_sheetGeneral.DoModal();
+    g_sheetGeneral.RemovePage(gpib_.get());
+    g_sheetGeneral.RemovePage(vxi_.get());
+    EXPECT_TRUE(ran);
+    return result;
+}
+
+QDialog* PageTest::Sheet() const {
+    return g_sheetGeneral.window();
+}
+
+bool PageTest::SheetOpen() const {
+    return Sheet() != nullptr && Sheet()->isVisible();
+}
+
+bool PageTest::ActivateSheet() {
+    return hands::Activate(Sheet());
+}
+
+void PageTest::ClickOk() {
+    hands::Click(hands::WindowButton(Sheet(), fw::IDOK));
+}
+
+void PageTest::ClickApply() {
+    hands::Click(hands::WindowButton(Sheet(), fw::ID_APPLY_NOW));
+}
+
+void PageTest::ClickCancel() {
+    hands::Click(hands::WindowButton(Sheet(), fw::IDCANCEL));
+}
+
+bool PageTest::ApplyEnabled() const {
+    QAbstractButton* apply = hands::WindowButton(Sheet(), fw::ID_APPLY_NOW);
+    return apply != nullptr && apply->isEnabled();
+}
+
+void PageTest::ClickTab(int index, QWidget* sheet) {
+    if (sheet == nullptr) {
+        sheet = Sheet();
+    }
+    auto* tabs =
+        sheet != nullptr ? sheet->findChild<QTabBar*>(QStringLiteral("sheetTabs")) : nullptr;
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(index).center());
+}
+
+QString PageTest::TabText(int index) const {
+    auto* tabs =
+        Sheet() != nullptr ? Sheet()->findChild<QTabBar*>(QStringLiteral("sheetTabs")) : nullptr;
+    return tabs != nullptr ? tabs->tabText(index) : QString();
+}
+
+void PageTest::RevertWith(fw::ControlHost& page, int revertId, int choiceId) {
+    modal_.Then([choiceId](QWidget* dialog) {
+        if (!hands::Activate(dialog)) {
+            ADD_FAILURE() << "the Restore Factory Settings dialog did not become active";
+        }
+        if (choiceId != fw::IDCANCEL) {
+            hands::Click(hands::WindowButton(dialog, choiceId));
+        }
+        hands::Click(
+            hands::WindowButton(dialog, choiceId == fw::IDCANCEL ? fw::IDCANCEL : fw::IDOK));
+    });
+    QWidget* sheet = QApplication::activeModalWidget();
+    hands::Click(hands::Button(page, revertId));
+    hands::Activate(sheet);
+}

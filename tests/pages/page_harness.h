@@ -1,0 +1,123 @@
+// What the page tests share: a controller opened through the link as a session opens it, the
+// General sheet run modally with its two pages, and the hands of a person at the screen
+// (clicks, typing, focus moves, the answers to modal dialogs).
+#pragma once
+
+#include "fake_controller.h"
+
+#include "config/cfg_record.h"
+#include "link/session_state.h"
+#include "pages/CCfgGPIB.h"
+#include "pages/CCfgVXI.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+namespace fw {
+class ControlHost;
+class PropertySheet;
+} // namespace fw
+
+// The factory configuration of this build.
+CfgRecord FactoryRecord();
+
+// Steps for the modal windows a click opens: the next window that becomes the active modal
+// widget over the one that was up when the step was given is handed to the step, from a
+// timer, inside that window's own loop.
+class ModalSteps {
+public:
+    ModalSteps();
+    void Then(std::function<void(QWidget*)> step);
+    bool done() const { return steps_.empty(); }
+
+private:
+    struct Step {
+        std::function<void(QWidget*)> act;
+        QPointer<QWidget> below; // the modal window that was up when the step was given
+    };
+    void Poll();
+    QTimer timer_;
+    std::deque<Step> steps_;
+};
+
+// Hands at the screen.
+namespace hands {
+
+QWidget* Control(const fw::ControlHost& host, int id);
+QLineEdit* Edit(const fw::ControlHost& host, int id);
+QAbstractButton* Button(const fw::ControlHost& host, int id);
+
+// A mouse click where a person would aim: the middle of a push button, the indicator of a
+// check box or radio button.
+void Click(QWidget* widget);
+// Clicks into the edit, selects its text and types over it (leaves the focus there).
+void TypeInto(QLineEdit* edit, const QString& text);
+// Moves the focus on with the Tab key.
+void PressTab(QWidget* focused);
+void PressKey(QWidget* focused, int key);
+// Makes the window active again, as a person's click on it would, and waits for it.
+bool Activate(QWidget* window);
+// The text of the window's line edit.
+QString Text(const fw::ControlHost& host, int id);
+bool Checked(const fw::ControlHost& host, int id);
+bool Enabled(const fw::ControlHost& host, int id);
+// The button with this identifier in a window of its own (a dialog, the sheet).
+QAbstractButton* WindowButton(QWidget* window, int id);
+
+} // namespace hands
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens the controller holding stored as a configuration session does: working and
+    // reference records from its image, an empty scratch record.
+    void Open(const CfgRecord& stored);
+
+    // Runs the General sheet with a GPIB and a VXI page bound to the working record; body runs
+    // once the sheet is active. A sheet still open when body returns is cancelled.
+    int RunGeneralSheet(const std::function<void()>& body);
+
+    // While the General sheet runs.
+    QDialog* Sheet() const;
+    void ClickOk();
+    void ClickApply();
+    void ClickCancel();
+    bool ApplyEnabled() const;
+    // A click on a tab of the General sheet, or of the given sheet window.
+    void ClickTab(int index, QWidget* sheet = nullptr);
+    QString TabText(int index) const;
+    bool SheetOpen() const;
+    bool ActivateSheet();
+
+    // Chooses in the Restore Factory Settings dialog that the click on revert opens (the
+    // identifier of a radio button, or IDCANCEL), then activates the sheet again.
+    void RevertWith(fw::ControlHost& page, int revertId, int choiceId);
+
+    CfgRecord& Working() const { return *g_pWorkingCfg; }
+
+    FakeController controller_;
+    std::unique_ptr<CCfgGPIB> gpib_;
+    std::unique_ptr<CCfgVXI> vxi_;
+    ModalSteps modal_;
+    std::vector<QString> messages_;
+    int beeps_ = 0;
+};
+
+inline constexpr const char* kWarningText =
+    "Warning: VISA does not support Multiple Primary Addressing";

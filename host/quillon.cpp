@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -126,6 +127,16 @@ int main(int argc, char** argv) {
         key = *parsed;
     } else {
         return Usage("unknown command or wrong number of arguments");
+    }
+
+    // Without a display the toolkit would end the process; say so instead.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        std::fputs(
+            "quillon: there is no display to show the configuration on; run it on a desktop\n"
+            "session or under a virtual display, e.g. xvfb-run -a quillon ...\n",
+            stderr);
+        return kUsageError;
     }
 
     Module module(modulePath);

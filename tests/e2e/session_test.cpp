@@ -282,6 +282,28 @@ TEST_F(Session, ASecondCallWhileASessionRunsIsRefusedAndTouchesNothing) {
     EXPECT_EQ(Count("viOpenDefaultRM"), 1);
 }
 
+TEST_F(Session, TheAdvancedSheetClosedWithOkAfterNoChangeLeavesApplyDisabled) {
+    Simulate();
+    std::string advancedCaption;
+    bool applyEnabled = true;
+    driver_.Then([&](QWidget* sheet) {
+        // Runs the Advanced sheet modally; the next step closes it.
+        QTest::mouseClick(qobject_cast<QPushButton*>(Control(sheet, 1028)), Qt::LeftButton);
+        applyEnabled = Button(sheet, "Apply")->isEnabled();
+        QTest::mouseClick(Button(sheet, "Cancel"), Qt::LeftButton);
+    });
+    driver_.Then([&](QWidget* advanced) {
+        advancedCaption = advanced->windowTitle().toStdString();
+        QTest::mouseClick(Button(advanced, "OK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Configure(), 0);
+    EXPECT_TRUE(driver_.done());
+    EXPECT_EQ(advancedCaption, "Tessel : Advanced Configuration");
+    EXPECT_FALSE(applyEnabled);
+    const auto writes = Writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {

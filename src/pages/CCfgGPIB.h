@@ -45,8 +45,6 @@ public:
     bool OnKillActive() override;
     void RefreshFromRecord() override;
 
-    CCfgAvoidDlg& AvoidDialog() { return m_dlgAvoid; }
-
 protected:
     void CreateControls(QWidget* host) override;
     int RevertPageToFactory() override;

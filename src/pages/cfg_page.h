@@ -37,7 +37,6 @@ public:
     void OnAdvanced();
 
     bool IsShown() const { return m_bShown; }
-    CfgRecord* Record() const { return m_pRecord; }
     std::int32_t ReturnValue() const { return m_nReturnValue; }
     CCfgRestoreDlg& RestoreDialog() { return m_dlgRestore; }
 

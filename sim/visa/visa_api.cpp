@@ -24,7 +24,7 @@ namespace {
 
 using Line = nlohmann::ordered_json;
 
-constexpr ViVersion kSpecVersion = 0x00500800;   // VISA 5.8
+constexpr ViVersion kVisaVersion = 0x00500800;   // VISA 5.8
 constexpr ViVersion kImplVersion = 0x00100000;   // 1.0.0
 constexpr ViUInt16 kImplManufacturerId = 0x0E5E; // the same id as the simulated controllers
 constexpr const char kImplManufacturer[] = "Tessel simulated VISA";
@@ -372,7 +372,7 @@ ViStatus AttrValue(const Object& object, const AttrInfo& info, std::uint64_t* nu
         *number = kImplVersion;
         return VI_SUCCESS;
     case VI_ATTR_RSRC_SPEC_VERSION:
-        *number = kSpecVersion;
+        *number = kVisaVersion;
         return VI_SUCCESS;
     case VI_ATTR_RSRC_MANF_NAME:
         *text = kImplManufacturer;

@@ -265,7 +265,7 @@ struct EarlyCase {
     std::pair<std::string, int> last;                // the command whose wait is cut short
     Op early;
     std::string earlyBytes;
-    double scale = 0.05;
+    double scale = 0.1;
 
     friend void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"5", kWaitBurn},
                   Op::Write,
                   "\n",
-                  0.01},
+                  0.02},
         EarlyCase{"stx_after_leave", {{"CONF", kWaitConf}}, {"6", kWaitLeave}, Op::Write, "\x02"}),
     [](const ::testing::TestParamInfo<EarlyCase>& param) { return std::string(param.param.name); });
 

@@ -14,34 +14,12 @@
 
 namespace fw {
 
-namespace {
-
-// Escape and the window's close button reach reject(): they go to the dialog's OnCancel.
-class FrameworkDialog : public QDialog {
-public:
-    FrameworkDialog(QWidget* owner, std::function<void()> onReject)
-        : QDialog(owner), onReject_(std::move(onReject)) {}
-    void reject() override { onReject_(); }
-
-protected:
-    // A modal dialog takes the activation when it appears, on every platform.
-    void showEvent(QShowEvent* event) override {
-        QDialog::showEvent(event);
-        activateWindow();
-    }
-
-private:
-    std::function<void()> onReject_;
-};
-
-} // namespace
-
 int Dialog::DoModal() {
     if (HasWindow() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return IDCANCEL;
     }
     QPointer<QWidget> owner = QApplication::activeWindow();
-    auto* dialog = new FrameworkDialog(owner, [this] {
+    auto* dialog = new detail::ModalWindow(owner, [this] {
         if (!InExchange()) {
             OnCancel();
         }

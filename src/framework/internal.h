@@ -1,7 +1,11 @@
 // State the framework's parts share, not used outside src/framework.
 #pragma once
 
+#include <QDialog>
 #include <Qt>
+
+#include <functional>
+#include <utility>
 
 namespace fw::detail {
 
@@ -35,6 +39,25 @@ public:
 
 private:
     Qt::FocusReason outer_;
+};
+
+// The window of a sheet or a modal dialog. Escape and the window's close button reach
+// reject(), which goes to onReject; it takes the activation when it appears, on every
+// platform.
+class ModalWindow : public QDialog {
+public:
+    ModalWindow(QWidget* owner, std::function<void()> onReject)
+        : QDialog(owner), onReject_(std::move(onReject)) {}
+    void reject() override { onReject_(); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        activateWindow();
+    }
+
+private:
+    std::function<void()> onReject_;
 };
 
 } // namespace fw::detail

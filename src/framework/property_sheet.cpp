@@ -25,24 +25,6 @@ namespace fw {
 
 namespace {
 
-// Escape and the window's close button reach reject(): the sheet closes with IDCANCEL.
-class SheetDialog : public QDialog {
-public:
-    SheetDialog(QWidget* owner, std::function<void()> onReject)
-        : QDialog(owner), onReject_(std::move(onReject)) {}
-    void reject() override { onReject_(); }
-
-protected:
-    // A modal sheet takes the activation when it appears, on every platform.
-    void showEvent(QShowEvent* event) override {
-        QDialog::showEvent(event);
-        activateWindow();
-    }
-
-private:
-    std::function<void()> onReject_;
-};
-
 std::vector<QWidget*> TabChain(QWidget* page) {
     std::vector<QWidget*> chain;
     for (QWidget* w = page->nextInFocusChain(); w != nullptr && w != page;
@@ -206,7 +188,7 @@ int PropertySheet::DoModal() {
         return IDCANCEL;
     }
     QPointer<QWidget> owner = QApplication::activeWindow();
-    auto* dialog = new SheetDialog(owner, [this] { Close(IDCANCEL); });
+    auto* dialog = new detail::ModalWindow(owner, [this] { Close(IDCANCEL); });
     dialog_ = dialog;
     impl_ = new Impl(*this);
     dialog->setWindowTitle(title_);

@@ -305,12 +305,3 @@ TEST_F(Session, TheAdvancedSheetClosedWithOkAfterNoChangeLeavesApplyDisabled) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,5 +1,6 @@
 // GoogleTest under a QApplication, for tests whose code under test shows windows. The tests
-// answer every window themselves, so they run on the offscreen platform unless told otherwise.
+// answer every window themselves, so they run on the offscreen platform unless told otherwise
+// (CTest's test discovery runs the binaries without the tests' environment).
 #include <QApplication>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-# Fails unless the simulated VISA library's dynamic symbol table defines exactly the VISA
-# functions it serves, and nothing else. Run with -DLIBRARY=<path of libvisa.so>.
+# Fails unless a shared library's dynamic symbol table defines exactly the expected names and
+# nothing else. Run with -DLIBRARY=<path> -DEXPECTED=<name;name;...>.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm -D failed on ${LIBRARY}")
@@ -12,9 +12,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(SORT defined)
-set(expected viClear viClose viDisableEvent viDiscardEvents viFindNext viFindRsrc viGetAttribute
-             viIn16 viIn8 viOpen viOpenDefaultRM viParseRsrc viParseRsrcEx viRead viSetAttribute
-             viStatusDesc viWrite)
+set(expected ${EXPECTED})
 list(SORT expected)
 if(NOT defined STREQUAL expected)
   message(FATAL_ERROR "defined symbols: ${defined}\nexpected exactly: ${expected}")

@@ -42,12 +42,11 @@ typedef ViStatus(VI_FUNC* ViOpenDefaultRMFn)(ViSession* defaultRM);
 typedef ViStatus(VI_FUNC* ViOpenFn)(ViSession rm, ViConstRsrc name, ViAccessMode mode,
                                     ViUInt32 timeout, ViSession* vi);
 typedef ViStatus(VI_FUNC* ViCloseFn)(ViObject object);
-typedef ViStatus(VI_FUNC* ViFindRsrcFn)(ViSession rm, ViConstString expression,
-                                        ViFindList* list, ViUInt32* count, ViChar description[]);
+typedef ViStatus(VI_FUNC* ViFindRsrcFn)(ViSession rm, ViConstString expression, ViFindList* list,
+                                        ViUInt32* count, ViChar description[]);
 typedef ViStatus(VI_FUNC* ViFindNextFn)(ViFindList list, ViChar description[]);
 typedef ViStatus(VI_FUNC* ViGetAttributeFn)(ViObject object, ViAttr attribute, void* value);
-typedef ViStatus(VI_FUNC* ViSetAttributeFn)(ViObject object, ViAttr attribute,
-                                            ViAttrState value);
+typedef ViStatus(VI_FUNC* ViSetAttributeFn)(ViObject object, ViAttr attribute, ViAttrState value);
 typedef ViStatus(VI_FUNC* ViWriteFn)(ViSession vi, ViConstBuf buffer, ViUInt32 count,
                                      ViUInt32* returnCount);
 typedef ViStatus(VI_FUNC* ViReadFn)(ViSession vi, ViBuf buffer, ViUInt32 count,

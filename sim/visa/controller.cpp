@@ -22,7 +22,7 @@ constexpr int kWaitCommit = 250;
 constexpr int kWaitLeave = 1000;
 
 // Input that never sees its END is dropped beyond this size.
-constexpr std::size_t kInputLimit = 64 * 1024;
+constexpr std::size_t kInputLimit = std::size_t{64} * 1024;
 
 bool Is(const std::vector<std::uint8_t>& message, std::string_view text) {
     return message.size() == text.size() &&

@@ -6,7 +6,7 @@
 namespace fw {
 
 QString TypedText(const QKeyEvent& event) {
-    const QString text = event.text();
+    QString text = event.text();
     if (text.isEmpty()) {
         return {};
     }

@@ -22,7 +22,9 @@ bool CfgBuildResourceName(std::uintptr_t resource, std::uint32_t interfaceType,
         return true;
     }
     case kTypeResourceText: {
-        const char* text = reinterpret_cast<const char*>(resource);
+        // The host passes the name's address in the pointer-sized resource argument.
+        const char* text =
+            reinterpret_cast<const char*>(resource); // NOLINT(performance-no-int-to-ptr)
         if (text == nullptr) {
             return false;
         }

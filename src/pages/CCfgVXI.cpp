@@ -78,10 +78,12 @@ void CCfgVXI::RefreshFromRecord() {
     UpdateData(false);
 }
 
+// Unlike the other pages, this one refreshes at every activation, the first included, so it
+// bypasses the common pattern of CCfgPage.
 bool CCfgVXI::OnSetActive() {
     m_bShown = true;
     RefreshFromRecord();
-    return fw::PropertyPage::OnSetActive();
+    return fw::PropertyPage::OnSetActive(); // NOLINT(bugprone-parent-virtual-call)
 }
 
 // Leaving "Logical Address:": every 8-bit value is taken; the field then shows the record's.

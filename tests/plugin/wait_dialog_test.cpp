@@ -1,0 +1,95 @@
+// The progress dialog: what it shows, that the module's other windows take no input while it
+// is up, and that its animation plays during a protocol wait.
+#include "framework/event_wait.h"
+#include "framework/message_box.h"
+#include "plugin/app.h"
+#include "plugin/wait_animation.h"
+#include "plugin/wait_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+TEST(WaitDialog, ShowsItsMessageCaptionedWithTheApplicationName) {
+    ASSERT_TRUE(theApp.InitInstance());
+    CCfgWaitDlg wait;
+    EXPECT_EQ(wait.window(), nullptr);
+    wait.Create();
+    QDialog* window = wait.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("QLN"));
+    bool message = false;
+    for (const auto* label : window->findChildren<QLabel*>()) {
+        message =
+            message || label->text() == QStringLiteral("Updating configuration. Please wait ...");
+    }
+    EXPECT_TRUE(message);
+    auto* animation = window->findChild<CfgAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->property("controlId").toInt(), 1033);
+    EXPECT_EQ(animation->size(), QSize(40, 39));
+    wait.DestroyWindow();
+    EXPECT_EQ(wait.window(), nullptr);
+}
+
+TEST(WaitDialog, OtherWindowsTakeNoInputWhileItIsUp) {
+    QDialog sheet;
+    sheet.show();
+    QDialog hidden; // not shown: left alone
+    {
+        CCfgWaitDlg wait;
+        wait.Create();
+        EXPECT_FALSE(sheet.isEnabled());
+        EXPECT_TRUE(hidden.isEnabled());
+        EXPECT_TRUE(wait.window()->isEnabled());
+        wait.DestroyWindow();
+    }
+    EXPECT_TRUE(sheet.isEnabled());
+    // A window that was disabled already stays disabled.
+    sheet.setEnabled(false);
+    {
+        CCfgWaitDlg wait;
+        wait.Create();
+    } // destroyed with its object
+    EXPECT_FALSE(sheet.isEnabled());
+}
+
+TEST(WaitDialog, TheAnimationPlaysDuringAProtocolWait) {
+    CCfgWaitDlg wait;
+    wait.Create();
+    auto* animation = wait.window()->findChild<CfgAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->playing());
+    EXPECT_EQ(animation->frame(), 0);
+    fw::EventLoopSleeper sleeper;
+    sleeper.Sleep(400); // six frames' worth at 15 frames a second
+    EXPECT_GT(animation->frame(), 0);
+    wait.DestroyWindow();
+}
+
+TEST(WaitDialog, TheAnimationRepeatsItsTwentyFourFrames) {
+    CfgAnimation animation;
+    animation.show();
+    animation.Play();
+    int highest = 0;
+    bool wrapped = false;
+    fw::EventLoopSleeper sleeper;
+    for (int i = 0; i < 60 && !wrapped; ++i) {
+        const int before = animation.frame();
+        sleeper.Sleep(1000 / CfgAnimation::kFramesPerSecond);
+        highest = std::max(highest, animation.frame());
+        wrapped = animation.frame() < before;
+    }
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(highest, CfgAnimation::kFrameCount - 1);
+}
+
+} // namespace

@@ -1,5 +1,5 @@
-# Fails unless a shared library's dynamic symbol table defines exactly the expected names and
-# nothing else. Run with -DLIBRARY=<path> -DEXPECTED=<name;name;...>.
+# Fails unless a shared library exports exactly the expected names: its dynamic symbol table
+# defines no other global symbol. Run with -DLIBRARY=<path> -DEXPECTED=<name;name;...>.
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm -D failed on ${LIBRARY}")
@@ -7,7 +7,9 @@ endif()
 string(REPLACE "\n" ";" lines "${symbols}")
 set(defined "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+  # Upper-case kinds, "u" (unique) and "i" (indirect function) are global; lower-case ones are
+  # local and not exported (a sanitizer build lists some).
+  if(line MATCHES "^[0-9a-fA-F]+ [A-Zui] (.+)$")
     list(APPEND defined "${CMAKE_MATCH_1}")
   endif()
 endforeach()

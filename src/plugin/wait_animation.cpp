@@ -9,10 +9,7 @@ CfgAnimation::CfgAnimation(QWidget* parent) : QWidget(parent) {
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     timer_.setInterval(1000 / kFramesPerSecond);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        frame_ = (frame_ + 1) % kFrameCount;
-        update();
-    });
+    connect(&timer_, &QTimer::timeout, this, &CfgAnimation::Advance);
 }
 
 void CfgAnimation::Play() {
@@ -23,6 +20,11 @@ void CfgAnimation::Play() {
 
 void CfgAnimation::Stop() {
     timer_.stop();
+}
+
+void CfgAnimation::Advance() {
+    frame_ = (frame_ + 1) % kFrameCount;
+    update();
 }
 
 void CfgAnimation::paintEvent(QPaintEvent*) {

@@ -17,6 +17,8 @@ public:
 
     void Play();
     void Stop();
+    // The next frame, after the last one the first again; the timer calls it while playing.
+    void Advance();
     int frame() const { return frame_; }
     bool playing() const { return timer_.isActive(); }
 

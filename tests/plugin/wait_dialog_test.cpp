@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace {
 
 TEST(WaitDialog, ShowsItsMessageCaptionedWithTheApplicationName) {
@@ -77,19 +75,17 @@ TEST(WaitDialog, TheAnimationPlaysDuringAProtocolWait) {
 
 TEST(WaitDialog, TheAnimationRepeatsItsTwentyFourFrames) {
     CfgAnimation animation;
-    animation.show();
+    EXPECT_EQ(CfgAnimation::kFrameCount, 24);
     animation.Play();
-    int highest = 0;
-    bool wrapped = false;
-    fw::EventLoopSleeper sleeper;
-    for (int i = 0; i < 60 && !wrapped; ++i) {
-        const int before = animation.frame();
-        sleeper.Sleep(1000 / CfgAnimation::kFramesPerSecond);
-        highest = std::max(highest, animation.frame());
-        wrapped = animation.frame() < before;
+    EXPECT_EQ(animation.frame(), 0);
+    for (int i = 1; i < CfgAnimation::kFrameCount; ++i) {
+        animation.Advance();
+        ASSERT_EQ(animation.frame(), i);
     }
-    EXPECT_TRUE(wrapped);
-    EXPECT_EQ(highest, CfgAnimation::kFrameCount - 1);
+    animation.Advance(); // after the last frame, the first again
+    EXPECT_EQ(animation.frame(), 0);
+    animation.Stop();
+    EXPECT_FALSE(animation.playing());
 }
 
 } // namespace

@@ -191,7 +191,8 @@ void DataExchange::ComboIndex(int id, int& value) {
     }
 }
 
-void DataExchange::Decimal(int id, std::uint32_t& value) {
+// An edit holding a decimal number of T's range; signed types accept a sign.
+template <typename T> void DataExchange::Number(int id, T& value, const char* failMessage) {
     auto* edit = qobject_cast<QLineEdit*>(Find(id));
     if (failed_ || edit == nullptr) {
         return;
@@ -200,31 +201,21 @@ void DataExchange::Decimal(int id, std::uint32_t& value) {
         SetEditText(edit, QString::number(value));
         return;
     }
-    const auto parsed =
-        ParseDecimal(edit->text(), false, 0, std::numeric_limits<std::uint32_t>::max());
+    const auto parsed = ParseDecimal(edit->text(), std::numeric_limits<T>::is_signed,
+                                     std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
     if (!parsed) {
-        Fail(id, QString::fromLatin1(kUnsignedMessage));
+        Fail(id, QString::fromLatin1(failMessage));
         return;
     }
-    value = static_cast<std::uint32_t>(*parsed);
+    value = static_cast<T>(*parsed);
+}
+
+void DataExchange::Decimal(int id, std::uint32_t& value) {
+    Number(id, value, kUnsignedMessage);
 }
 
 void DataExchange::SignedDecimal(int id, std::int32_t& value) {
-    auto* edit = qobject_cast<QLineEdit*>(Find(id));
-    if (failed_ || edit == nullptr) {
-        return;
-    }
-    if (!saving_) {
-        SetEditText(edit, QString::number(value));
-        return;
-    }
-    const auto parsed = ParseDecimal(edit->text(), true, std::numeric_limits<std::int32_t>::min(),
-                                     std::numeric_limits<std::int32_t>::max());
-    if (!parsed) {
-        Fail(id, QString::fromLatin1(kSignedMessage));
-        return;
-    }
-    value = static_cast<std::int32_t>(*parsed);
+    Number(id, value, kSignedMessage);
 }
 
 void DataExchange::Text(int id, std::string& value, int maxLength) {

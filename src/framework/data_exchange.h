@@ -45,6 +45,7 @@ public:
     void Text(int id, std::string& value, int maxLength = -1);
 
 private:
+    template <typename T> void Number(int id, T& value, const char* failMessage);
     QWidget* Find(int id) const;
     // Tells the user, returns the focus to the field with its text selected, ends the pass.
     void Fail(int id, const QString& message);

@@ -93,6 +93,19 @@ std::optional<std::string> Controller::Early(Clock::time_point now) const {
     return note;
 }
 
+bool Controller::RefusedAsEarly(IoResult& result) const {
+    const auto early = Early(Clock::now());
+    if (!early) {
+        return false;
+    }
+    result.note = *early;
+    if (!timing_.strict) {
+        return false;
+    }
+    result.status = VI_ERROR_TMO;
+    return true;
+}
+
 std::string Controller::IdnReply() const {
     if (config_.idn) {
         return *config_.idn;
@@ -137,12 +150,8 @@ IoResult Controller::Write(const std::uint8_t* data, std::size_t count, bool sen
         result.note = "fault: write";
         return result;
     }
-    if (const auto early = Early(Clock::now())) {
-        result.note = *early;
-        if (timing_.strict) {
-            result.status = VI_ERROR_TMO;
-            return result;
-        }
+    if (RefusedAsEarly(result)) {
+        return result;
     }
     if (input_.size() + count > kInputLimit) {
         input_.clear();
@@ -280,12 +289,8 @@ IoResult Controller::Read(std::uint8_t* buffer, std::size_t count, bool termEnab
         result.note = "fault: read";
         return result;
     }
-    if (const auto early = Early(Clock::now())) {
-        result.note = *early;
-        if (timing_.strict) {
-            result.status = VI_ERROR_TMO;
-            return result;
-        }
+    if (RefusedAsEarly(result)) {
+        return result;
     }
     if (outputPos_ >= output_.size()) {
         result.status = VI_ERROR_TMO;

@@ -72,6 +72,9 @@ private:
     // Ends a write sequence in progress; true when there was one.
     bool AbandonWrite();
     std::optional<std::string> Early(Clock::time_point now) const;
+    // A call before the current wait has passed is noted in result; in strict timing it is
+    // refused with the time-out status (true).
+    bool RefusedAsEarly(IoResult& result) const;
     std::string IdnReply() const;
     void Queue(const std::uint8_t* data, std::size_t size, std::string* note);
     CfgRecord Record() const;

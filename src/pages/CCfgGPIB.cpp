@@ -20,10 +20,6 @@ namespace {
 // The address byte passed with the modes that carry no address.
 constexpr std::uint8_t kNoAddress = 0xFF;
 
-std::uint8_t Low8(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value & 0xFFu);
-}
-
 bool Bit(std::uint32_t mask, int n) {
     return ((mask >> n) & 1u) != 0;
 }

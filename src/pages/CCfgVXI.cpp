@@ -6,14 +6,6 @@
 #include "plugin/session.h"
 #include "ui_CCfgVXI.h"
 
-namespace {
-
-std::uint8_t Low8(std::uint32_t value) {
-    return static_cast<std::uint8_t>(value & 0xFFu);
-}
-
-} // namespace
-
 CCfgVXI::CCfgVXI() : CCfgPage(kTemplateId, g_pWorkingCfg), m_ui(std::make_unique<Ui::CCfgVXI>()) {
     static constexpr MessageMapEntry<CCfgVXI> kMessageMap[] = {
         {kIdAdvanced, fw::ControlEvent::Click, &CCfgVXI::OnAdvanced},

@@ -50,6 +50,12 @@ protected:
     // Closing steps of a page-only revert after the page shows the record again. Base: none.
     virtual void AfterRevertToFactory() {}
 
+    // A decimal field whose record field is 8 bits wide hands its setter the low 8 bits of the
+    // entered number (256 reaches it as 0, 300 as 44).
+    static std::uint8_t Low8(std::uint32_t value) {
+        return static_cast<std::uint8_t>(value & 0xFFu);
+    }
+
     // The status a page-only revert reports: the first refusal of its setters, else CFG_OK.
     class FirstRefusal {
     public:

@@ -631,6 +631,22 @@ ViStatus ReadRegister(Library& lib, ViSession vi, ViUInt16 space, ViBusAddress o
     return VI_SUCCESS;
 }
 
+// viIn8 and viIn16: a register read of T's width into the caller's value.
+template <typename T>
+ViStatus In(const char* function, ViSession vi, ViUInt16 space, ViBusAddress offset, T* value) {
+    return Run(function, [&](Library& lib, Line& line, std::string&) {
+        if (value == nullptr) {
+            return VI_ERROR_USER_BUF;
+        }
+        std::uint16_t word = 0;
+        const ViStatus status = ReadRegister(lib, vi, space, offset, sizeof(T), &word, line);
+        if (status == VI_SUCCESS) {
+            *value = static_cast<T>(word);
+        }
+        return status;
+    });
+}
+
 // viParseRsrc and viParseRsrcEx: what a name designates, alias or not.
 ViStatus ParseName(Library& lib, Line& line, ViSession rm, const char* name, ViUInt16* intfType,
                    ViUInt16* intfNum, ViChar* rsrcClass, ViChar* expandedName,
@@ -1018,31 +1034,11 @@ ViStatus VI_FUNC viDiscardEvents(ViSession vi, ViEventType eventType, ViUInt16 m
 }
 
 ViStatus VI_FUNC viIn8(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt8* value) {
-    return sim::Run("viIn8", [&](Library& lib, Line& line, std::string&) {
-        if (value == nullptr) {
-            return VI_ERROR_USER_BUF;
-        }
-        std::uint16_t word = 0;
-        const ViStatus status = sim::ReadRegister(lib, vi, space, offset, 1, &word, line);
-        if (status == VI_SUCCESS) {
-            *value = static_cast<ViUInt8>(word);
-        }
-        return status;
-    });
+    return sim::In("viIn8", vi, space, offset, value);
 }
 
 ViStatus VI_FUNC viIn16(ViSession vi, ViUInt16 space, ViBusAddress offset, ViUInt16* value) {
-    return sim::Run("viIn16", [&](Library& lib, Line& line, std::string&) {
-        if (value == nullptr) {
-            return VI_ERROR_USER_BUF;
-        }
-        std::uint16_t word = 0;
-        const ViStatus status = sim::ReadRegister(lib, vi, space, offset, 2, &word, line);
-        if (status == VI_SUCCESS) {
-            *value = word;
-        }
-        return status;
-    });
+    return sim::In("viIn16", vi, space, offset, value);
 }
 
 } // extern "C"

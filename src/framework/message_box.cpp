@@ -42,6 +42,10 @@ QString ApplicationName() {
     return Name();
 }
 
+void ShowMessage(const std::string& text) {
+    MessageBox(QString::fromStdString(text));
+}
+
 void MessageBox(const QString& text) {
     if (MessageObserver() && MessageObserver()(text)) {
         return;

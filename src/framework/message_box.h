@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 namespace fw {
 
@@ -15,6 +16,8 @@ QString ApplicationName();
 // Message text, OK button, warning icon, caption ApplicationName(), owned by the active
 // window; returns when the user closes it.
 void MessageBox(const QString& text);
+// The same for the message sinks of the layers below Qt, which speak std::string.
+void ShowMessage(const std::string& text);
 
 void Beep();
 

@@ -22,16 +22,12 @@ namespace {
 
 bool g_sessionRunning = false;
 
-void ShowMessage(const std::string& text) {
-    fw::MessageBox(QString::fromStdString(text));
-}
-
 void ConnectLink() {
     static fw::EventLoopSleeper sleeper;
     CfgLinkEnvironment environment;
     environment.loader = &platform::SystemLibraryLoader();
     environment.sleeper = &sleeper;
-    environment.showMessage = ShowMessage;
+    environment.showMessage = fw::ShowMessage;
     environment.visaLibraryName = TESSEL_VISA_LIBRARY;
     CfgSetLinkEnvironment(environment);
 }

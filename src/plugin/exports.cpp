@@ -8,7 +8,6 @@
 #include "plugin/configure_session.h"
 #include "plugin/gpib_intf.h"
 
-#include <QString>
 
 #include <exception>
 
@@ -42,9 +41,7 @@ std::int32_t QXGPIBCONF_CALL ConfigureGpibIntf(std::uint32_t interfaceKey,
         GpibIntfEnvironment environment;
         environment.loader = &platform::SystemLibraryLoader();
         environment.libraryName = TESSEL_BUSIFCFG_LIBRARY;
-        environment.showMessage = [](const std::string& text) {
-            fw::MessageBox(QString::fromStdString(text));
-        };
+        environment.showMessage = fw::ShowMessage;
         return CfgConfigureGpibIntf(interfaceKey, environment);
     } catch (...) {
         return -1;

@@ -1,7 +1,7 @@
 #include "framework/control_host.h"
 
 #include "framework/data_exchange.h"
-#include "framework/internal.h"
+#include "framework/focus_state.h"
 #include "framework/message_box.h"
 #include "framework/typing.h"
 
@@ -16,63 +16,6 @@
 #include <QWidget>
 
 namespace fw {
-
-namespace detail {
-namespace {
-
-int g_failures = 0;
-Qt::FocusReason g_leaveReason = Qt::NoFocusReason;
-
-// Swallows the next mouse press anywhere; lives until control returns to the event loop.
-class PressVeto : public QObject {
-public:
-    void Arm() { armed_ = true; }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (armed_ && (event->type() == QEvent::MouseButtonPress ||
-                       event->type() == QEvent::MouseButtonDblClick)) {
-            armed_ = false;
-            return true;
-        }
-        return false;
-    }
-
-private:
-    bool armed_ = false;
-};
-
-QPointer<PressVeto> g_veto;
-
-} // namespace
-
-int FailureCount() {
-    return g_failures;
-}
-void CountFailure() {
-    ++g_failures;
-}
-Qt::FocusReason LeaveReason() {
-    return g_leaveReason;
-}
-void SetLeaveReason(Qt::FocusReason reason) {
-    g_leaveReason = reason;
-}
-
-void VetoPendingPress() {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) {
-        return;
-    }
-    if (!g_veto) {
-        g_veto = new PressVeto;
-        app->installEventFilter(g_veto);
-        // The press is delivered right after the focus change, before the event loop runs
-        // again.
-        g_veto->deleteLater();
-    }
-    g_veto->Arm();
-}
-
-} // namespace detail
 
 namespace {
 
@@ -121,9 +64,6 @@ bool ControlHost::UpdateData(bool saveAndValidate) {
 void ControlHost::DoDataExchange(DataExchange&) {}
 
 void ControlHost::Map(int id, ControlEvent event, std::function<void()> handler) {
-    if (probing_) {
-        return;
-    }
     messageMap_.push_back(Entry{id, event, std::move(handler)});
 }
 
@@ -251,10 +191,8 @@ bool ControlHost::eventFilter(QObject* watched, QEvent* event) {
         if (!guard) {
             return true;
         }
-        const Qt::FocusReason outer = detail::LeaveReason();
-        detail::SetLeaveReason(reason);
+        detail::LeaveInProgress leave(reason);
         Dispatch(id, ControlEvent::Leave);
-        detail::SetLeaveReason(outer);
         return true;
     }
     default:

@@ -73,7 +73,8 @@ protected:
 
     // Builds the controls of the template into host (the generated Ui class's setupUi). For a
     // Dialog, host is the QDialog itself. It may run an extra time on a temporary widget, to
-    // read the template's window title, so it should only build widgets.
+    // read the template's window title, so it should only build widgets; the controls are then
+    // found by their identifiers.
     virtual void CreateControls(QWidget* host) = 0;
 
     // Creates the window, indexes its controls by identifier and wires the message map.
@@ -83,10 +84,6 @@ protected:
     void DestroyWindow();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-    // True while CreateControls runs only to read the template's title.
-    bool Probing() const { return probing_; }
-    void SetProbing(bool probing) { probing_ = probing; }
 
 private:
     struct Entry {
@@ -104,7 +101,6 @@ private:
     int exchanging_ = 0;
     bool dispatching_ = false;
     bool suspended_ = false;
-    bool probing_ = false;
     QObject* forwarding_ = nullptr;
 
     friend class DataExchange;

@@ -1,7 +1,7 @@
 #include "framework/data_exchange.h"
 
 #include "framework/control_host.h"
-#include "framework/internal.h"
+#include "framework/focus_state.h"
 #include "framework/message_box.h"
 
 #include <QAbstractButton>
@@ -119,7 +119,7 @@ QWidget* DataExchange::Find(int id) const {
 
 void DataExchange::Fail(int id, const QString& message) {
     failed_ = true;
-    detail::CountFailure();
+    detail::NoteFailedRead();
     const bool duringMousePress = detail::LeaveReason() == Qt::MouseFocusReason;
     MessageBox(message);
     if (QWidget* w = Find(id)) {

@@ -1,12 +1,12 @@
 #include "framework/dialog.h"
 
-#include "framework/internal.h"
+#include "framework/modal_window.h"
+#include "framework/owner_window.h"
 #include "framework/property_sheet.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -18,13 +18,11 @@ int Dialog::DoModal() {
     if (HasWindow() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return IDCANCEL;
     }
-    QPointer<QWidget> owner = QApplication::activeWindow();
-    auto* dialog = new detail::ModalWindow(owner, [this] {
+    auto* dialog = new detail::ModalWindow(OwnerWindow(), [this] {
         if (!InExchange()) {
             OnCancel();
         }
     });
-    dialog->setModal(true);
     AttachWindow(dialog);
     if (auto* ok = Item<QAbstractButton>(IDOK)) {
         if (auto* push = qobject_cast<QPushButton*>(ok)) {
@@ -45,18 +43,8 @@ int Dialog::DoModal() {
     }
     // A false result only means that OnInitDialog placed the focus itself.
     OnInitDialog();
-    int result = IDCANCEL;
-    {
-        detail::ModalScope modal;
-        result = dialog->exec();
-    }
-    if (result != IDOK) {
-        result = IDCANCEL;
-    }
+    const int result = detail::RunModal(*dialog) == IDOK ? IDOK : IDCANCEL;
     DestroyWindow();
-    if (owner && owner->isVisible() && !owner->isActiveWindow()) {
-        owner->activateWindow();
-    }
     return result;
 }
 

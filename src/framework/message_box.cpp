@@ -1,10 +1,10 @@
 #include "framework/message_box.h"
 
-#include "framework/internal.h"
+#include "framework/modal_window.h"
+#include "framework/owner_window.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,24 +53,11 @@ void MessageBox(const QString& text) {
     if (GuiApp() == nullptr) {
         return;
     }
-    QPointer<QWidget> owner = QApplication::activeWindow();
-    if (!owner) {
-        owner = QApplication::activeModalWidget();
-    }
-    {
-        QMessageBox box(QMessageBox::Warning, ApplicationName(), text, QMessageBox::Ok, owner);
-        // The box takes the activation, as it does on every desktop; not every platform
-        // gives it by itself (offscreen does not).
-        QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
-        // A box opened while a mouse press takes the focus from a field takes that press's
-        // release, so the press must not act afterwards.
-        detail::ModalScope modal;
-        box.exec();
-    }
-    // Give the owner back its activation: not every platform does (offscreen does not).
-    if (owner && owner->isVisible() && !owner->isActiveWindow()) {
-        owner->activateWindow();
-    }
+    QMessageBox box(QMessageBox::Warning, ApplicationName(), text, QMessageBox::Ok, OwnerWindow());
+    // The box takes the activation, as it does on every desktop; not every platform gives it
+    // by itself (offscreen does not).
+    QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
+    detail::RunModal(box);
 }
 
 void Beep() {

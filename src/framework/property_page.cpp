@@ -16,11 +16,8 @@ QString PropertyPage::caption() const {
     }
     if (!captionKnown_) {
         // The title is part of the template: build it once, away from any window, to read it.
-        auto* self = const_cast<PropertyPage*>(this);
         auto probe = std::make_unique<QWidget>();
-        self->SetProbing(true);
-        self->CreateControls(probe.get());
-        self->SetProbing(false);
+        const_cast<PropertyPage*>(this)->CreateControls(probe.get());
         caption_ = probe->windowTitle();
         captionKnown_ = true;
     }

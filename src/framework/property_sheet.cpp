@@ -1,6 +1,8 @@
 #include "framework/property_sheet.h"
 
-#include "framework/internal.h"
+#include "framework/focus_state.h"
+#include "framework/modal_window.h"
+#include "framework/owner_window.h"
 #include "framework/property_page.h"
 
 #include <QApplication>
@@ -187,12 +189,10 @@ int PropertySheet::DoModal() {
     if (dialog_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return IDCANCEL;
     }
-    QPointer<QWidget> owner = QApplication::activeWindow();
-    auto* dialog = new detail::ModalWindow(owner, [this] { Close(IDCANCEL); });
+    auto* dialog = new detail::ModalWindow(OwnerWindow(), [this] { Close(IDCANCEL); });
     dialog_ = dialog;
     impl_ = new Impl(*this);
     dialog->setWindowTitle(title_);
-    dialog->setModal(true);
 
     auto* layout = new QVBoxLayout(dialog);
     impl_->tabs = new QTabBar(dialog);
@@ -256,14 +256,7 @@ int PropertySheet::DoModal() {
     }
     PageModified();
 
-    int result = IDCANCEL;
-    {
-        detail::ModalScope modal;
-        result = dialog->exec();
-    }
-    if (result != IDOK) {
-        result = IDCANCEL;
-    }
+    const int result = detail::RunModal(*dialog) == IDOK ? IDOK : IDCANCEL;
 
     for (PropertyPage* page : pages_) {
         page->SuspendHandlers(true);
@@ -273,9 +266,6 @@ int PropertySheet::DoModal() {
     delete impl_;
     impl_ = nullptr;
     delete dialog;
-    if (owner && owner->isVisible() && !owner->isActiveWindow()) {
-        owner->activateWindow();
-    }
     return result;
 }
 
@@ -319,9 +309,9 @@ void PropertySheet::SwitchTo(int index, bool keyboard) {
         // there keeps the user on the field.
         QWidget* focus = QApplication::focusWidget();
         if (focus != nullptr && current->window()->isAncestorOf(focus)) {
-            const int failures = detail::FailureCount();
+            const detail::FailedReadWatch watch;
             impl_->tabs->setFocus(Qt::OtherFocusReason);
-            if (detail::FailureCount() != failures) {
+            if (watch.failed()) {
                 return;
             }
         }

@@ -10,7 +10,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <new>
 #include <vector>
 
 namespace {
@@ -54,11 +53,6 @@ void SendAndWait(const CfgCommand& command) {
 
 bool Bound() {
     return g_hVisaLib != nullptr;
-}
-
-void FreeRecord(CfgRecord*& record) {
-    delete record;
-    record = nullptr;
 }
 
 // The write stopped at a failed viWrite: nothing more is sent, and the reference goes back to
@@ -144,11 +138,7 @@ CfgRecord* CfgOpenInstrument(const char* name) {
         return nullptr;
     }
 
-    FreeRecord(g_pWorkingCfg);
-    FreeRecord(g_pReferenceCfg);
-    g_pWorkingCfg = new (std::nothrow) CfgRecord{};
-    g_pReferenceCfg = new (std::nothrow) CfgRecord{};
-    if (g_pWorkingCfg == nullptr || g_pReferenceCfg == nullptr) {
+    if (!CfgCreateRecord(g_pWorkingCfg) || !CfgCreateRecord(g_pReferenceCfg)) {
         return nullptr;
     }
     if (!CfgReadConfig()) {
@@ -217,9 +207,7 @@ bool CfgWriteConfig(CfgRecord* record) {
 }
 
 void CfgCloseInstrument() {
-    FreeRecord(g_pWorkingCfg);
-    FreeRecord(g_pReferenceCfg);
-    FreeRecord(g_pScratchCfg);
+    CfgReleaseRecords();
     if (Bound()) {
         if (g_viInstr != 0) {
             if (g_wConfigMode == 1) {

@@ -15,3 +15,10 @@ extern CfgRecord* g_pWorkingCfg;           // as read, as edited on the General 
 extern CfgRecord* g_pReferenceCfg;         // what the controller holds, as last read or written
 extern CfgRecord* g_pScratchCfg;           // edited by the Advanced sheet
 extern platform::LibraryHandle g_hVisaLib; // the bound VISA library
+
+// The one place where the session's records are created and released: the open step creates the
+// working and reference records, the session the scratch record, the close step releases all
+// three. CfgCreateRecord replaces what slot held by a new, zeroed record; false when memory ran
+// out (slot is then null).
+bool CfgCreateRecord(CfgRecord*& slot);
+void CfgReleaseRecords();

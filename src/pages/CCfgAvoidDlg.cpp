@@ -8,14 +8,14 @@
 
 #include <cstddef>
 
-CCfgAvoidDlg::CCfgAvoidDlg() : m_ui(std::make_unique<Ui::CCfgAvoidDlg>()) {}
+CCfgAvoidDlg::CCfgAvoidDlg() = default;
 
 CCfgAvoidDlg::~CCfgAvoidDlg() = default;
 
 // The framework builds a dialog's template into its QDialog.
 void CCfgAvoidDlg::CreateControls(QWidget* host) {
     if (auto* dialog = qobject_cast<QDialog*>(host)) {
-        m_ui->setupUi(dialog);
+        Ui::CCfgAvoidDlg().setupUi(dialog);
     }
 }
 

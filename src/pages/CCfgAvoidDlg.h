@@ -6,13 +6,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 class QCheckBox;
-
-namespace Ui {
-class CCfgAvoidDlg;
-}
 
 class CCfgAvoidDlg : public fw::Dialog {
     Q_OBJECT
@@ -41,6 +36,5 @@ protected:
     void CreateControls(QWidget* host) override;
 
 private:
-    std::unique_ptr<Ui::CCfgAvoidDlg> m_ui;
     std::array<QCheckBox*, kAddressCount> m_boxes{};
 };

@@ -6,8 +6,7 @@
 #include "controls/hex_edit.h"
 #include "framework/data_exchange.h"
 #include "framework/message_box.h"
-#include "link/instrument_link.h"
-#include "plugin/session.h"
+#include "session/session.h"
 #include "ui_CCfgGPIB.h"
 
 #include <QLineEdit>
@@ -26,8 +25,7 @@ bool Bit(std::uint32_t mask, int n) {
 
 } // namespace
 
-CCfgGPIB::CCfgGPIB()
-    : CCfgPage(kTemplateId, g_pWorkingCfg), m_ui(std::make_unique<Ui::CCfgGPIB>()) {
+CCfgGPIB::CCfgGPIB() : CCfgPage(kTemplateId, g_pWorkingCfg) {
     static constexpr MessageMapEntry<CCfgGPIB> kMessageMap[] = {
         {kIdAvoid, fw::ControlEvent::Click, &CCfgGPIB::OnAvoidAddresses},
         {kIdAdvanced, fw::ControlEvent::Click, &CCfgGPIB::OnAdvanced},
@@ -45,14 +43,10 @@ CCfgGPIB::CCfgGPIB()
 
 CCfgGPIB::~CCfgGPIB() = default;
 
-// A probe that only reads the template's title gets widgets of its own, so m_ui always
-// points into the page's window.
+// The controls are found by their identifiers, so the generated class is needed only to build
+// them.
 void CCfgGPIB::CreateControls(QWidget* host) {
-    if (Probing()) {
-        Ui::CCfgGPIB().setupUi(host);
-    } else {
-        m_ui->setupUi(host);
-    }
+    Ui::CCfgGPIB().setupUi(host);
 }
 
 void CCfgGPIB::DoDataExchange(fw::DataExchange& dx) {
@@ -294,11 +288,7 @@ bool CCfgGPIB::OnKillActive() {
 // controller holds. A failed write keeps the sheet open and the page modified, so the user
 // can try again or cancel; the edits are never dropped as if written.
 bool CCfgGPIB::OnApply() {
-    CCfgWaitDlg wait;
-    wait.Create();
-    const bool written = CfgWriteConfig(m_pRecord);
-    wait.DestroyWindow();
-    if (!written) {
+    if (!CfgWriteUnderProgress(m_pRecord)) {
         return false;
     }
     return CCfgPage::OnApply();

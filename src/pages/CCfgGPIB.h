@@ -7,14 +7,9 @@
 #include "pages/cfg_page.h"
 
 #include <cstdint>
-#include <memory>
 
 class CCfgHexEdit;
 class QLineEdit;
-
-namespace Ui {
-class CCfgGPIB;
-}
 
 class CCfgGPIB : public CCfgPage {
     Q_OBJECT
@@ -71,7 +66,6 @@ private:
     // Default and None: the same steps for either mode.
     void CommitModeWithoutAddress();
 
-    std::unique_ptr<Ui::CCfgGPIB> m_ui;
     std::int32_t m_nMultAddrMode = -1;
     std::uint32_t m_nPrimaryAddr = 0;
     std::int32_t m_nAssignMode = -1;

@@ -5,14 +5,14 @@
 
 #include <QDialog>
 
-CCfgRestoreDlg::CCfgRestoreDlg() : m_ui(std::make_unique<Ui::CCfgRestoreDlg>()) {}
+CCfgRestoreDlg::CCfgRestoreDlg() = default;
 
 CCfgRestoreDlg::~CCfgRestoreDlg() = default;
 
 // The framework builds a dialog's template into its QDialog.
 void CCfgRestoreDlg::CreateControls(QWidget* host) {
     if (auto* dialog = qobject_cast<QDialog*>(host)) {
-        m_ui->setupUi(dialog);
+        Ui::CCfgRestoreDlg().setupUi(dialog);
     }
 }
 

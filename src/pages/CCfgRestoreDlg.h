@@ -5,11 +5,6 @@
 #include "framework/dialog.h"
 
 #include <cstdint>
-#include <memory>
-
-namespace Ui {
-class CCfgRestoreDlg;
-}
 
 class CCfgRestoreDlg : public fw::Dialog {
     Q_OBJECT
@@ -34,7 +29,4 @@ public:
 
 protected:
     void CreateControls(QWidget* host) override;
-
-private:
-    std::unique_ptr<Ui::CCfgRestoreDlg> m_ui;
 };

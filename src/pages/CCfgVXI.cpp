@@ -3,10 +3,10 @@
 #include "config/cfg_accessors.h"
 #include "controls/hex_edit.h"
 #include "framework/data_exchange.h"
-#include "plugin/session.h"
+#include "session/session.h"
 #include "ui_CCfgVXI.h"
 
-CCfgVXI::CCfgVXI() : CCfgPage(kTemplateId, g_pWorkingCfg), m_ui(std::make_unique<Ui::CCfgVXI>()) {
+CCfgVXI::CCfgVXI() : CCfgPage(kTemplateId, g_pWorkingCfg) {
     static constexpr MessageMapEntry<CCfgVXI> kMessageMap[] = {
         {kIdAdvanced, fw::ControlEvent::Click, &CCfgVXI::OnAdvanced},
         {kIdRevert, fw::ControlEvent::Click, &CCfgVXI::OnRevertToFactory},
@@ -22,14 +22,10 @@ CCfgVXI::CCfgVXI() : CCfgPage(kTemplateId, g_pWorkingCfg), m_ui(std::make_unique
 
 CCfgVXI::~CCfgVXI() = default;
 
-// A probe that only reads the template's title gets widgets of its own, so m_ui always
-// points into the page's window.
+// The controls are found by their identifiers, so the generated class is needed only to build
+// them.
 void CCfgVXI::CreateControls(QWidget* host) {
-    if (Probing()) {
-        Ui::CCfgVXI().setupUi(host);
-    } else {
-        m_ui->setupUi(host);
-    }
+    Ui::CCfgVXI().setupUi(host);
 }
 
 void CCfgVXI::DoDataExchange(fw::DataExchange& dx) {

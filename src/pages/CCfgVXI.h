@@ -6,13 +6,8 @@
 #include "pages/cfg_page.h"
 
 #include <cstdint>
-#include <memory>
 
 class CCfgHexEdit;
-
-namespace Ui {
-class CCfgVXI;
-}
 
 class CCfgVXI : public CCfgPage {
     Q_OBJECT
@@ -57,7 +52,6 @@ private:
     void LoadPage();
     void StoreButtons();
 
-    std::unique_ptr<Ui::CCfgVXI> m_ui;
     std::uint32_t m_nLogicalAddr = 0;
     std::int32_t m_bSlot0 = 0;
     std::int32_t m_nSlaveSpace = -1;

@@ -1,7 +1,7 @@
 #include "pages/cfg_page.h"
 
 #include "config/cfg_factory.h"
-#include "plugin/session.h"
+#include "session/session.h"
 
 CCfgPage::CCfgPage(int templateId, CfgRecord* record)
     : fw::PropertyPage(templateId), m_pRecord(record), m_pFactory(std::make_unique<CfgRecord>()) {}

@@ -1,7 +1,7 @@
 // "Restore ALL Settings ": the whole record being edited goes back to the factory values.
 #include "config/cfg_factory.h"
 #include "pages/cfg_page.h"
-#include "plugin/session.h"
+#include "session/session.h"
 
 #include <algorithm>
 

@@ -6,21 +6,21 @@
 #include "link/resource_name.h"
 #include "pages/CCfgGPIB.h"
 #include "pages/CCfgVXI.h"
+#include "pages/advanced_pages.h"
 #include "platform/library.h"
-#include "plugin/session.h"
+#include "session/CCfgWaitDlg.h"
+#include "session/session.h"
+#include "session/session_scope.h"
 
 #include <QString>
 
 #include <memory>
-#include <new>
 
 #ifndef TESSEL_VISA_LIBRARY
 #error "TESSEL_VISA_LIBRARY must name the VISA library"
 #endif
 
 namespace {
-
-bool g_sessionRunning = false;
 
 void ConnectLink() {
     static fw::EventLoopSleeper sleeper;
@@ -32,25 +32,30 @@ void ConnectLink() {
     CfgSetLinkEnvironment(environment);
 }
 
-// The close step runs under a progress dialog of its own.
+// The close step runs under a progress dialog of its own. Without memory for the dialog it
+// still runs: the controller must leave configuration mode.
 void CloseInstrument() {
-    CCfgWaitDlg wait;
-    wait.Create();
-    CfgCloseInstrument();
-    wait.DestroyWindow();
-}
-
-void Fail(CCfgWaitDlg& wait, bool close) {
-    fw::MessageBox(QString::fromLatin1(kCfgCouldNotConfigure));
-    if (close) {
-        CloseInstrument();
+    try {
+        CCfgWaitDlg wait;
+        wait.Create();
+        CfgCloseInstrument();
+        wait.DestroyWindow();
+    } catch (...) {
+        CfgCloseInstrument();
     }
-    wait.DestroyWindow();
 }
 
-// The General sheet with its two pages, run modally; returns after the instrument has been
-// released.
-void RunGeneralSheet(CCfgWaitDlg& wait) {
+void ShowCouldNotConfigure() {
+    try {
+        fw::MessageBox(QString::fromLatin1(kCfgCouldNotConfigure));
+    } catch (...) {
+        // The result still tells the host.
+    }
+}
+
+// The General sheet with its two pages, run modally, then the close step. The result does not
+// matter: OK and Cancel end the session alike, and what was not applied is dropped.
+void RunGeneralSheet(CCfgWaitDlg& wait, bool& closeOwed) {
     auto gpib = std::make_unique<CCfgGPIB>();
     auto vxi = std::make_unique<CCfgVXI>();
     g_sheetGeneral.SetTitle(QStringLiteral("Tessel : General Configuration"));
@@ -65,26 +70,16 @@ void RunGeneralSheet(CCfgWaitDlg& wait) {
         }
     } removePages{gpib.get(), vxi.get()};
     wait.DestroyWindow();
-    // The result does not matter: OK and Cancel end the session alike, and what was not
-    // applied is dropped.
     g_sheetGeneral.DoModal();
+    closeOwed = false;
     CloseInstrument();
 }
 
-} // namespace
-
-std::int32_t CfgRunConfigurationSession(std::uintptr_t resource, std::uint32_t interfaceType) {
-    if (g_sessionRunning) {
-        fw::MessageBox(QString::fromLatin1(kCfgCouldNotConfigure));
-        return -1;
-    }
-    g_sessionRunning = true;
-    struct EndSession {
-        ~EndSession() { g_sessionRunning = false; }
-    } endSession;
-
-    ConnectLink();
-    CCfgWaitDlg wait;
+// Everything of a session from the progress dialog to the close step after the General sheet.
+// False after a failure that ends the session with the general message. closeOwed tells whether
+// the close step is still to run: from the moment the controller may have been touched.
+bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDlg& wait,
+                bool& closeOwed) {
     wait.Create();
 
     char name[kCfgResourceNameSize] = {};
@@ -92,23 +87,48 @@ std::int32_t CfgRunConfigurationSession(std::uintptr_t resource, std::uint32_t i
     g_viInstr = 0;
     g_wConfigMode = 0;
     if (!CfgBuildResourceName(resource, interfaceType, name)) {
-        Fail(wait, false);
-        return -1;
+        return false;
     }
 
+    closeOwed = true;
     CfgRecord* working = CfgOpenInstrument(name);
-    g_pScratchCfg = new (std::nothrow) CfgRecord;
-    if (working == nullptr || g_pScratchCfg == nullptr) {
-        Fail(wait, true);
+    const bool scratch = CfgCreateRecord(g_pScratchCfg);
+    if (working == nullptr || !scratch) {
+        return false;
+    }
+    RunGeneralSheet(wait, closeOwed);
+    return true;
+}
+
+} // namespace
+
+std::int32_t CfgRunConfigurationSession(std::uintptr_t resource, std::uint32_t interfaceType) {
+    const CfgSessionScope session;
+    if (!session.ok()) {
+        ShowCouldNotConfigure();
         return -1;
     }
 
+    ConnectLink();
+    CfgSetAdvancedPageList(&CfgMakeAdvancedPages);
+
+    // Whatever fails or throws, from the progress dialog on (a message that cannot be built, the
+    // pages, a sheet): the user is told, the controller leaves configuration mode, VISA is
+    // unloaded and the records are freed.
+    CCfgWaitDlg wait;
+    bool closeOwed = false;
+    bool ok = false;
     try {
-        RunGeneralSheet(wait);
-    } catch (const std::bad_alloc&) {
-        // The pages could not be built: end like a failed open, with the instrument released.
-        Fail(wait, true);
-        return -1;
+        ok = RunSession(resource, interfaceType, wait, closeOwed);
+    } catch (...) {
+        ok = false;
     }
-    return 0;
+    if (!ok) {
+        ShowCouldNotConfigure();
+    }
+    if (closeOwed) {
+        CloseInstrument();
+    }
+    wait.DestroyWindow();
+    return ok ? 0 : -1;
 }

@@ -4,10 +4,10 @@
 
 #include "framework/application_scope.h"
 #include "framework/message_box.h"
+#include "framework/owner_window.h"
 #include "platform/library.h"
 #include "plugin/configure_session.h"
 #include "plugin/gpib_intf.h"
-
 
 #include <exception>
 
@@ -24,6 +24,7 @@ std::int32_t QXGPIBCONF_CALL ConfigureGpibVxi(std::uintptr_t resource, std::uint
         if (!app.ok()) {
             return -1;
         }
+        const fw::HostWindowScope host;
         return CfgRunConfigurationSession(resource, interfaceType);
     } catch (...) {
         return -1;
@@ -38,6 +39,7 @@ std::int32_t QXGPIBCONF_CALL ConfigureGpibIntf(std::uint32_t interfaceKey,
         if (!app.ok()) {
             return -1;
         }
+        const fw::HostWindowScope host;
         GpibIntfEnvironment environment;
         environment.loader = &platform::SystemLibraryLoader();
         environment.libraryName = TESSEL_BUSIFCFG_LIBRARY;

@@ -1,12 +1,9 @@
-// The module's static objects, set up when it is loaded, in this order: the two sheets, then
-// the application object, whose InitInstance runs at once.
+// The application object, set up when the module is loaded; its InitInstance runs at once. (The
+// two sheets are static objects of the session layer.)
 #include "plugin/app.h"
-#include "plugin/session.h"
 
 #include "framework/message_box.h"
 
-fw::PropertySheet g_sheetGeneral;
-fw::PropertySheet g_sheetAdvanced;
 CCfgApp theApp;
 
 bool CCfgApp::InitInstance() {

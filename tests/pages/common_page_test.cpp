@@ -7,7 +7,7 @@
 #include "config/cfg_image.h"
 #include "framework/data_exchange.h"
 #include "framework/property_sheet.h"
-#include "plugin/session.h"
+#include "session/session.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

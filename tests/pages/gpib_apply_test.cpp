@@ -6,7 +6,7 @@
 #include "config/cfg_accessors.h"
 #include "framework/property_sheet.h"
 #include "link/session_state.h"
-#include "plugin/session.h"
+#include "session/session.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "config/cfg_accessors.h"
 #include "framework/message_box.h"
 #include "framework/property_sheet.h"
-#include "plugin/session.h"
+#include "session/session.h"
 
 #include <QCheckBox>
 #include <QDialog>

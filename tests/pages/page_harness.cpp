@@ -5,7 +5,7 @@
 #include "framework/message_box.h"
 #include "framework/property_sheet.h"
 #include "link/session_state.h"
-#include "plugin/session.h"
+#include "session/session.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -156,6 +156,8 @@ bool Enabled(const fw::ControlHost& host, int id) {
 // --- the fixture ---------------------------------------------------------------------------
 
 void PageTest::SetUp() {
+    // The module's application object names the application; the pages show it as caption.
+    fw::SetApplicationName(QStringLiteral("QLN"));
     fw::SetMessageObserver([this](const QString& text) {
         messages_.push_back(text);
         return true;

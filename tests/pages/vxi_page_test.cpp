@@ -4,7 +4,7 @@
 
 #include "config/cfg_accessors.h"
 #include "framework/property_sheet.h"
-#include "plugin/session.h"
+#include "session/session.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

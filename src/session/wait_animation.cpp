@@ -1,4 +1,4 @@
-#include "plugin/wait_animation.h"
+#include "session/wait_animation.h"
 
 #include <QPainter>
 

@@ -2,9 +2,9 @@
 // is up, and that its animation plays during a protocol wait.
 #include "framework/event_wait.h"
 #include "framework/message_box.h"
-#include "plugin/app.h"
-#include "plugin/wait_animation.h"
-#include "plugin/wait_dialog.h"
+#include "framework/owner_window.h"
+#include "session/CCfgWaitDlg.h"
+#include "session/wait_animation.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +15,7 @@
 namespace {
 
 TEST(WaitDialog, ShowsItsMessageCaptionedWithTheApplicationName) {
-    ASSERT_TRUE(theApp.InitInstance());
+    fw::SetApplicationName(QStringLiteral("QLN"));
     CCfgWaitDlg wait;
     EXPECT_EQ(wait.window(), nullptr);
     wait.Create();

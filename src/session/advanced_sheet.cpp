@@ -1,27 +1,24 @@
 // The Advanced sheet: its pages edit a scratch copy of the working record, which goes back to
 // the working record only when the sheet closes with OK.
 #include "config/cfg_image.h"
-#include "framework/property_page.h"
-#include "plugin/session.h"
+#include "session/session.h"
 
 #include <QString>
 
-#include <memory>
-#include <vector>
-
 namespace {
 
-// The Advanced pages in tab order (pSOS, Code Instrument, Servant Area and DC Devices, Enable
-// Resets and States, Miscellaneous), each constructed bound to g_pScratchCfg. A page joins
-// this list when it is built; until then the sheet opens with those that exist.
-std::vector<std::unique_ptr<fw::PropertyPage>> MakeAdvancedPages() {
-    return {};
-}
+CfgAdvancedPageList g_makeAdvancedPages = nullptr;
 
 } // namespace
 
+void CfgSetAdvancedPageList(CfgAdvancedPageList makePages) {
+    g_makeAdvancedPages = makePages;
+}
+
 void CfgShowAdvancedSheet() {
-    const auto pages = MakeAdvancedPages();
+    const auto pages = g_makeAdvancedPages != nullptr
+                           ? g_makeAdvancedPages()
+                           : std::vector<std::unique_ptr<fw::PropertyPage>>{};
     g_sheetAdvanced.SetTitle(QStringLiteral("Tessel : Advanced Configuration"));
     CfgCopyNormalised(g_pWorkingCfg, g_pScratchCfg);
     for (const auto& page : pages) {

@@ -1,13 +1,19 @@
-#include "plugin/wait_dialog.h"
+#include "session/CCfgWaitDlg.h"
 
 #include "framework/message_box.h"
-#include "plugin/wait_animation.h"
+#include "framework/owner_window.h"
+#include "session/wait_animation.h"
 #include "ui_CCfgWaitDlg.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+#include <thread>
 
 #include <vector>
 
@@ -18,6 +24,28 @@ struct CCfgWaitDlg::Window {
     std::vector<QPointer<QWidget>> disabled;
     QPointer<QWidget> previouslyActive;
 };
+
+namespace {
+
+// How long the dialog waits for the window system to put it on screen before the work begins.
+constexpr int kExposeTimeoutMs = 500;
+
+// The window system shows a new window only some time after show(); painting before that
+// reaches no screen. Wait (handling no input) until it is on screen, then paint it, so that the
+// text is there before the first wait of the protocol starts.
+void PaintNow(QDialog& dialog) {
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.windowHandle() != nullptr && !dialog.windowHandle()->isExposed() &&
+           clock.elapsed() < kExposeTimeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    dialog.repaint();
+    QGuiApplication::sync();
+}
+
+} // namespace
 
 CCfgWaitDlg::CCfgWaitDlg() = default;
 
@@ -46,14 +74,24 @@ void CCfgWaitDlg::Create() {
     d.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     d.setWindowTitle(fw::ApplicationName());
     d.setModal(false);
-    window_->ui.animation->Play();
-    // Centre on the screen, show, and paint at once.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        d.adjustSize();
+    d.adjustSize();
+    d.setFixedSize(d.size());
+    // It stays above the window it belongs to (transient for it), without being its child
+    // widget: the owner is disabled during the wait, and a child would be drawn disabled too.
+    QWidget* owner = fw::OwnerWindow();
+    if (owner != nullptr && owner->isVisible()) {
+        d.winId();
+        d.windowHandle()->setTransientParent(owner->window()->windowHandle());
+    }
+    // Centred over its owner, else on the screen.
+    if (owner != nullptr && owner->isVisible()) {
+        d.move(owner->window()->frameGeometry().center() - d.rect().center());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         d.move(screen->availableGeometry().center() - d.rect().center());
     }
+    window_->ui.animation->Play();
     d.show();
-    d.repaint();
+    PaintNow(d);
 }
 
 void CCfgWaitDlg::DestroyWindow() {

@@ -1,0 +1,31 @@
+// The window of a sheet or a modal dialog, and the one modal run that sheets, dialogs and
+// message boxes share. Not used outside src/framework.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+namespace fw::detail {
+
+// A fixed-size modal window over its owner (transient for it): caption and close button, no
+// minimise, maximise or resize grip. Escape and the close button reach reject(), which goes to
+// onReject. It takes the activation when it appears, on every platform.
+class ModalWindow : public QDialog {
+public:
+    ModalWindow(QWidget* owner, std::function<void()> onReject);
+    void reject() override { onReject_(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::function<void()> onReject_;
+};
+
+// Runs window modally (its owner is its parent widget): no leave is in progress inside it, a
+// mouse press whose leave handler opened it is vetoed afterwards, and the owner gets its
+// activation back when it closes. Returns the result of exec().
+int RunModal(QDialog& window);
+
+} // namespace fw::detail

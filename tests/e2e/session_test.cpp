@@ -3,15 +3,19 @@
 // waits. The sheets and message boxes are driven from timers as a person would.
 #include "modal_driver.h"
 
+#include "config/cfg_accessors.h"
 #include "config/cfg_factory.h"
 #include "config/cfg_image.h"
 #include "plugin/qxgpibconf.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -305,3 +309,55 @@ TEST_F(Session, TheAdvancedSheetClosedWithOkAfterNoChangeLeavesApplyDisabled) {
 }
 
 } // namespace
+
+// The host passes no window: its window that was active when it called owns the sheet and the
+// warning the GPIB page shows while it is set up, and is active again when the call returns.
+TEST_F(Session, TheHostsActiveWindowOwnsTheSheetAndTheOpeningWarning) {
+    CfgRecord r;
+    CfgLoadFactoryDefaults(&r);
+    ASSERT_EQ(CfgSetSecondaryAddressing(&r, 0), CFG_OK); // multiple primary: the page warns
+    CfgImage image{};
+    CfgEncode(&r, image);
+    std::ofstream(dir_ / "state" / "gpib-vxi0-7.img", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), kCfgImageSize);
+    Simulate();
+
+    QWidget host;
+    host.setWindowTitle(QStringLiteral("host"));
+    host.resize(320, 240);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    // Notes the owner of every message box as it appears.
+    struct BoxOwners : QObject {
+        std::vector<QPointer<QWidget>> owners;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Show) {
+                if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                    owners.emplace_back(box->parentWidget());
+                }
+            }
+            return false;
+        }
+    } boxes;
+    qApp->installEventFilter(&boxes);
+    QPointer<QWidget> sheetOwner;
+    const QWindow* sheetTransientParent = nullptr;
+    driver_.Then([&](QWidget* sheet) {
+        sheetOwner = sheet->parentWidget();
+        sheetTransientParent = sheet->windowHandle()->transientParent();
+        QTest::mouseClick(Button(sheet, "Cancel"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Configure(), 0);
+    qApp->removeEventFilter(&boxes);
+
+    ASSERT_EQ(driver_.messages().size(), 1U);
+    EXPECT_EQ(driver_.messages()[0].text,
+              "Warning: VISA does not support Multiple Primary Addressing");
+    ASSERT_EQ(boxes.owners.size(), 1U);
+    EXPECT_EQ(boxes.owners[0], &host);
+    EXPECT_EQ(sheetOwner, &host);
+    EXPECT_EQ(sheetTransientParent, host.windowHandle());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+    EXPECT_EQ(QApplication::activeWindow(), &host);
+}

@@ -3,6 +3,7 @@
 // across the C boundary.
 #include "controller.h"
 #include "rsrc_name.h"
+#include "rsrc_pattern.h"
 #include "sim_config.h"
 #include "sim_visa.h"
 #include "status_text.h"

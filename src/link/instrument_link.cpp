@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -46,10 +48,31 @@ ViStatus Send(const CfgCommand& command) {
                  static_cast<ViUInt32>(command.bytes.size()));
 }
 
-// For the steps whose status is not examined.
+// A command as a cause names it: its text, or its byte in hex.
+std::string Shown(std::string_view bytes) {
+    if (bytes.size() == 1 && (bytes[0] < 0x20 || bytes[0] > 0x7E)) {
+        return CfgFormat("0x%02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[0])));
+    }
+    return "\"" + std::string(bytes) + "\"";
+}
+
+// For the steps whose status is not examined: the session goes on, and only the cause is
+// told.
 void SendAndWait(const CfgCommand& command) {
-    Send(command);
+    const ViStatus status = Send(command);
+    if (status < VI_SUCCESS) {
+        CfgReportCause(
+            CfgFormat("viWrite of %s returned 0x%x", Shown(command.bytes).c_str(), Hex(status)));
+    }
     Wait(command.waitMs);
+}
+
+void Close(ViSession session) {
+    const ViStatus status = g_visa.viClose(session);
+    if (status < VI_SUCCESS) {
+        CfgReportCause(
+            CfgFormat("viClose(%u) returned 0x%x", static_cast<unsigned>(session), Hex(status)));
+    }
 }
 
 bool Bound() {
@@ -92,6 +115,15 @@ const CfgLinkEnvironment& CfgLinkEnv() {
     return g_linkEnvironment;
 }
 
+void CfgReportCause(const std::string& cause) {
+    if (g_linkEnvironment.reportCause) {
+        g_linkEnvironment.reportCause(cause);
+        return;
+    }
+    std::fprintf(stderr, "qxgpibconf: %s\n", cause.c_str());
+    std::fflush(stderr);
+}
+
 void CfgSetLinkEnvironment(const CfgLinkEnvironment& environment) {
     g_linkEnvironment = environment;
 }
@@ -102,8 +134,12 @@ CfgRecord* CfgOpenInstrument(const char* name) {
     unsigned minor = 0;
     unsigned hardware = 0;
 
-    if (name == nullptr || CfgVisaLoad() != 0) {
-        return nullptr; // the caller's general message is all the user sees
+    if (name == nullptr) {
+        CfgReportCause("no resource name to open");
+        return nullptr;
+    }
+    if (CfgVisaLoad() != 0) {
+        return nullptr; // the caller's general message is all the user sees; the cause is told
     }
 
     ViStatus status = g_visa.viOpenDefaultRM(&g_viDefaultRM);
@@ -149,6 +185,7 @@ CfgRecord* CfgOpenInstrument(const char* name) {
     g_pWorkingCfg = new (std::nothrow) CfgRecord{};
     g_pReferenceCfg = new (std::nothrow) CfgRecord{};
     if (g_pWorkingCfg == nullptr || g_pReferenceCfg == nullptr) {
+        CfgReportCause("out of memory for the configuration records");
         return nullptr;
     }
     if (!CfgReadConfig()) {
@@ -226,10 +263,10 @@ void CfgCloseInstrument() {
                 SendAndWait(kCfgCmdLeaveConfigMode);
                 SendAndWait(kCfgCmdEndOfSession);
             }
-            g_visa.viClose(g_viInstr);
+            Close(g_viInstr);
         }
         if (g_viDefaultRM != 0) {
-            g_visa.viClose(g_viDefaultRM);
+            Close(g_viDefaultRM);
         }
     }
     g_viInstr = 0;

@@ -233,7 +233,7 @@ bool ImageStore::Burn(const CfgImage& image, std::string* error) {
     Discard();
     std::error_code code;
     if (std::filesystem::is_directory(file_, code)) {
-        *error = "cannot store: " + file_.string() + " is a folder";
+        *error = file_.string() + " is a folder where the image file goes";
         return false;
     }
     std::filesystem::create_directories(file_.parent_path(), code);

@@ -70,7 +70,7 @@ public:
                 if (!frame.last || frame.lastRepeated) {
                     return false;
                 }
-                frame.last = Repeat(std::move(*frame.last), c == '+');
+                frame.last = Repeat(*frame.last, c == '+');
                 frame.lastRepeated = true;
                 break;
             }
@@ -133,7 +133,7 @@ private:
         return Step(state);
     }
 
-    Fragment Concat(Fragment first, Fragment second) {
+    Fragment Concat(const Fragment& first, Fragment second) {
         Connect(first, second.start);
         return Fragment{first.start, std::move(second.exits)};
     }
@@ -149,7 +149,7 @@ private:
 
     // The loop's branch goes back into the item or on; the item starts the fragment when it
     // must match at least once.
-    Fragment Repeat(Fragment item, bool atLeastOnce) {
+    Fragment Repeat(const Fragment& item, bool atLeastOnce) {
         State split{Kind::Split};
         split.next = item.start;
         const std::size_t loop = Add(split);
@@ -160,9 +160,8 @@ private:
     // The last item joins the sequence before it.
     void Flush(Frame& frame) {
         if (frame.last) {
-            frame.sequence = frame.sequence
-                                 ? Concat(std::move(*frame.sequence), std::move(*frame.last))
-                                 : std::move(*frame.last);
+            frame.sequence = frame.sequence ? Concat(*frame.sequence, std::move(*frame.last))
+                                            : std::move(*frame.last);
             frame.last.reset();
         }
     }

@@ -127,6 +127,33 @@ protected:
         return image;
     }
 
+    // The factory image with another logical address, as a store of that edit leaves it.
+    static CfgImage FactoryImageWithLogicalAddress(std::uint8_t address) {
+        CfgImage image = FactoryImage();
+        CfgRecord r;
+        CfgDecode(image, &r);
+        r.logicalAddr = address;
+        CfgEncode(&r, image);
+        return image;
+    }
+
+    // Shows the VXI page and types text over its logical address; the field, or null.
+    static QLineEdit* TypeLogicalAddress(QWidget* sheet, const char* text) {
+        auto* tabs = sheet->findChild<QTabBar*>();
+        if (tabs == nullptr) {
+            ADD_FAILURE() << "no tab bar";
+            return nullptr;
+        }
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        auto* address = qobject_cast<QLineEdit*>(Control(sheet, 1002));
+        if (address != nullptr) {
+            address->setFocus();
+            address->selectAll();
+            QTest::keyClicks(address, text);
+        }
+        return address;
+    }
+
     static QPushButton* Button(QWidget* window, const QString& text) {
         for (auto* b : window->findChildren<QPushButton*>()) {
             if (b->text() == text && b->isVisible()) {
@@ -180,25 +207,13 @@ TEST_F(Session, CancelWritesNothingAndStillLeavesConfigurationMode) {
 TEST_F(Session, AnEditAndOkWriteTheImageAndTheNextSessionShowsIt) {
     Simulate();
     driver_.Then([&](QWidget* sheet) {
-        auto* tabs = sheet->findChild<QTabBar*>();
-        ASSERT_NE(tabs, nullptr);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        auto* address = qobject_cast<QLineEdit*>(Control(sheet, 1002));
-        ASSERT_NE(address, nullptr);
-        address->setFocus();
-        address->selectAll();
-        QTest::keyClicks(address, "42");
+        ASSERT_NE(TypeLogicalAddress(sheet, "42"), nullptr);
         QTest::mouseClick(Button(sheet, "OK"), Qt::LeftButton);
     });
     EXPECT_EQ(Configure(), 0);
     EXPECT_TRUE(driver_.done());
-    CfgImage expected = FactoryImage();
-    CfgRecord r;
-    CfgDecode(expected, &r);
-    r.logicalAddr = 42;
-    CfgEncode(&r, expected);
     ASSERT_TRUE(StoredImage().has_value());
-    EXPECT_EQ(*StoredImage(), expected);
+    EXPECT_EQ(*StoredImage(), FactoryImageWithLogicalAddress(42));
     const auto writes = Writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 1);
     EXPECT_EQ(writes.back(), kStx);
@@ -225,14 +240,8 @@ TEST_F(Session, AFailedStoreShowsTheWriteErrorKeepsTheEditAndALaterApplyStoresIt
     bool applyEnabled = false;
     std::size_t messagesAfterFailure = 0;
     driver_.Then([&](QWidget* sheet) {
-        auto* tabs = sheet->findChild<QTabBar*>();
-        ASSERT_NE(tabs, nullptr);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        auto* address = qobject_cast<QLineEdit*>(Control(sheet, 1002));
+        QLineEdit* address = TypeLogicalAddress(sheet, "42");
         ASSERT_NE(address, nullptr);
-        address->setFocus();
-        address->selectAll();
-        QTest::keyClicks(address, "42");
         // Leaving the field stores it and enables Apply.
         QTest::keyClick(address, Qt::Key_Tab);
         QTest::mouseClick(Button(sheet, "Apply"), Qt::LeftButton);
@@ -251,13 +260,8 @@ TEST_F(Session, AFailedStoreShowsTheWriteErrorKeepsTheEditAndALaterApplyStoresIt
               "Error writing configuration to GPIB-VXI instrument.  viWrite returned 0xbfff003e");
     EXPECT_EQ(afterFailure, "42");
     EXPECT_TRUE(applyEnabled);
-    CfgImage expected = FactoryImage();
-    CfgRecord r;
-    CfgDecode(expected, &r);
-    r.logicalAddr = 42;
-    CfgEncode(&r, expected);
     ASSERT_TRUE(StoredImage().has_value());
-    EXPECT_EQ(*StoredImage(), expected);
+    EXPECT_EQ(*StoredImage(), FactoryImageWithLogicalAddress(42));
     const auto writes = Writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 2);
     EXPECT_EQ(writes.back(), kStx);

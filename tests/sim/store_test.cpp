@@ -11,6 +11,7 @@
 #include <fstream>
 #include <ostream>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace simtest {
@@ -22,10 +23,11 @@ using nlohmann::json;
 // the 32-bit status, then for a read the count and the bytes read.
 enum class Op : char { Open = 'o', Write = 'w', Read = 'r', Quit = 'q' };
 
-bool ReadFull(int fd, void* data, std::size_t size) {
-    auto* at = static_cast<char*>(data);
+// Moves all size bytes through fd, in either direction; false when the other end is gone.
+template <typename Io, typename Data> bool Transfer(Io io, int fd, Data* data, std::size_t size) {
+    auto* at = reinterpret_cast<std::conditional_t<std::is_const_v<Data>, const char, char>*>(data);
     while (size > 0) {
-        const ssize_t n = ::read(fd, at, size);
+        const ssize_t n = io(fd, at, size);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -38,20 +40,12 @@ bool ReadFull(int fd, void* data, std::size_t size) {
     return true;
 }
 
+bool ReadFull(int fd, void* data, std::size_t size) {
+    return Transfer(::read, fd, data, size);
+}
+
 bool WriteFull(int fd, const void* data, std::size_t size) {
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, at, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        at += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return Transfer(::write, fd, data, size);
 }
 
 // Runs in the child: serves requests until Quit or the end of the pipe.
@@ -338,69 +332,62 @@ std::vector<Step> Join(std::initializer_list<std::vector<Step>> parts) {
     return steps;
 }
 
+// The line feed of peer's store, and the file then holding its image.
+std::vector<Step> Committed(int peer, ImageId image) {
+    return {{peer, Act::Commit}, {peer, Act::FileIs, VI_SUCCESS, image}};
+}
+
+// A store by peer 0 that fails at 5, before and after which the controller holds the factory
+// image.
+std::vector<Step> FailedBurn() {
+    return {{0, Act::Read, VI_SUCCESS, kFactory},
+            {0, Act::Announce},
+            {0, Act::Image, VI_SUCCESS, kA},
+            {0, Act::Burn, VI_ERROR_IO},
+            {0, Act::Read, VI_SUCCESS, kFactory}};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, StoreTest,
     ::testing::Values(
         StoreCase{"second_process_opens_during_the_burn", Before::OldImage,
                   Join({{kOpen0, kConf0},
                         Burning(0, kA),
-                        {kOpen1,
-                         {0, Act::FileIs, VI_SUCCESS, kOld},
-                         {0, Act::Commit},
-                         {0, Act::FileIs, VI_SUCCESS, kA},
-                         {0, Act::Read, VI_SUCCESS, kA}}}),
+                        {kOpen1, {0, Act::FileIs, VI_SUCCESS, kOld}},
+                        Committed(0, kA),
+                        {{0, Act::Read, VI_SUCCESS, kA}}}),
                   ""},
         StoreCase{"two_stores_commit_in_their_order", Before::OldImage,
                   Join({{kOpen0, kOpen1, kConf0, kConf1},
                         Burning(0, kA),
                         Burning(1, kB),
-                        {{0, Act::Commit},
-                         {0, Act::FileIs, VI_SUCCESS, kA},
-                         {1, Act::Commit},
-                         {1, Act::FileIs, VI_SUCCESS, kB},
-                         {1, Act::Read, VI_SUCCESS, kB}}}),
+                        Committed(0, kA),
+                        Committed(1, kB),
+                        {{1, Act::Read, VI_SUCCESS, kB}}}),
                   ""},
         StoreCase{"two_stores_commit_in_reverse_order", Before::OldImage,
                   Join({{kOpen0, kOpen1, kConf0, kConf1},
                         Burning(0, kA),
                         Burning(1, kB),
-                        {{1, Act::Commit},
-                         {1, Act::FileIs, VI_SUCCESS, kB},
-                         {0, Act::Commit},
-                         {0, Act::FileIs, VI_SUCCESS, kA}}}),
+                        Committed(1, kB),
+                        Committed(0, kA)}),
                   ""},
-        StoreCase{"state_folder_cannot_be_created",
-                  Before::StateFolderUnderAFile,
-                  {kOpen0,
-                   kConf0,
-                   {0, Act::Read, VI_SUCCESS, kFactory},
-                   {0, Act::Announce},
-                   {0, Act::Image, VI_SUCCESS, kA},
-                   {0, Act::Burn, VI_ERROR_IO},
-                   {0, Act::Read, VI_SUCCESS, kFactory},
-                   {0, Act::FileUntouched}},
+        StoreCase{"state_folder_cannot_be_created", Before::StateFolderUnderAFile,
+                  Join({{kOpen0, kConf0}, FailedBurn(), {{0, Act::FileUntouched}}}),
                   "store failed: cannot create"},
-        StoreCase{"folder_at_the_image_path",
-                  Before::FolderAtTheImage,
-                  {kOpen0,
-                   kConf0,
-                   {0, Act::Read, VI_SUCCESS, kFactory},
-                   {0, Act::Announce},
-                   {0, Act::Image, VI_SUCCESS, kA},
-                   {0, Act::Burn, VI_ERROR_IO},
-                   {0, Act::Read, VI_SUCCESS, kFactory}},
-                  "is a folder, not an image file"},
+        StoreCase{"folder_at_the_image_path", Before::FolderAtTheImage,
+                  Join({{kOpen0, kConf0}, FailedBurn()}), "is a folder, not an image file"},
         StoreCase{
             "image_file_too_short", Before::ShortFile,
             Join({{kOpen0, kConf0, {0, Act::Read, VI_SUCCESS, kFactory}, {0, Act::FileUntouched}},
                   Burning(0, kA),
-                  {{0, Act::Commit}, {0, Act::FileIs, VI_SUCCESS, kA}}}),
+                  Committed(0, kA)}),
             "holds 100 bytes, not the 256 of an image"},
         StoreCase{
             "image_file_with_a_wrong_checksum", Before::BadChecksum,
             Join({{kOpen0, kConf0, {0, Act::Read, VI_SUCCESS, kFactory}, {0, Act::FileUntouched}},
                   Burning(0, kB),
-                  {{0, Act::Commit}, {0, Act::FileIs, VI_SUCCESS, kB}}}),
+                  Committed(0, kB)}),
             "has a wrong checksum"}),
     [](const ::testing::TestParamInfo<StoreCase>& param) { return std::string(param.param.name); });
 

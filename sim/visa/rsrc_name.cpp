@@ -110,5 +110,4 @@ std::string CanonicalName(const GpibVxiName& name) {
     return "GPIB-VXI" + std::to_string(name.board) + "::" + std::to_string(name.la) + "::INSTR";
 }
 
-
 } // namespace sim

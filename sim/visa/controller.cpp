@@ -172,7 +172,10 @@ IoResult Controller::Write(const std::uint8_t* data, std::size_t count, bool sen
         output_.clear();
         outputPos_ = 0;
     }
-    const std::string processed = Process(message);
+    const std::string processed = Process(message, &result.failure);
+    if (!result.failure.empty()) {
+        result.status = VI_ERROR_IO;
+    }
     if (!processed.empty()) {
         done += (done.empty() ? "" : "; ") + processed;
     }
@@ -182,7 +185,7 @@ IoResult Controller::Write(const std::uint8_t* data, std::size_t count, bool sen
     return result;
 }
 
-std::string Controller::Process(const std::vector<std::uint8_t>& message) {
+std::string Controller::Process(const std::vector<std::uint8_t>& message, std::string* failure) {
     std::string note;
     if (Is(message, "*IDN?")) {
         const std::string reply = IdnReply();
@@ -199,10 +202,11 @@ std::string Controller::Process(const std::vector<std::uint8_t>& message) {
         }
         return "ignored: " + Describe(message) + " outside configuration mode";
     }
-    return ProcessConfig(message);
+    return ProcessConfig(message, failure);
 }
 
-std::string Controller::ProcessConfig(const std::vector<std::uint8_t>& message) {
+std::string Controller::ProcessConfig(const std::vector<std::uint8_t>& message,
+                                      std::string* failure) {
     std::string note;
     switch (step_) {
     case Step::ExpectImage:
@@ -219,8 +223,8 @@ std::string Controller::ProcessConfig(const std::vector<std::uint8_t>& message) 
         if (!Is(message, "5")) {
             return "ignored: expected 5 after the image, got " + Describe(message);
         }
-        Busy("5", kWaitBurn);
         if (!ChecksumMatches(pending_)) {
+            Busy("5", kWaitBurn);
             char text[96];
             std::snprintf(text, sizeof text,
                           "refused: checksum 0x%08x does not match the image (0x%08x)",
@@ -228,9 +232,12 @@ std::string Controller::ProcessConfig(const std::vector<std::uint8_t>& message) 
                           static_cast<unsigned>(CfgChecksum(pending_)));
             return text;
         }
-        if (std::string error; !store_.Burn(pending_, &error)) {
-            return "store failed: " + error;
+        // A burn that fails is answered at once, so that the next store can follow.
+        if (!store_.Burn(pending_, failure)) {
+            *failure = "store failed: " + *failure;
+            return *failure;
         }
+        Busy("5", kWaitBurn);
         step_ = Step::ExpectCommit;
         return "image burned, waiting for the line feed";
     case Step::ExpectCommit:
@@ -241,8 +248,9 @@ std::string Controller::ProcessConfig(const std::vector<std::uint8_t>& message) 
                    "; burned image dropped";
         }
         Busy("LF", kWaitCommit);
-        if (std::string error; !store_.Commit(&error)) {
-            return "store failed: " + error;
+        if (!store_.Commit(failure)) {
+            *failure = "store failed: " + *failure;
+            return *failure;
         }
         return "image stored";
     case Step::Leaving:

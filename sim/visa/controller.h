@@ -29,6 +29,7 @@ struct IoResult {
     std::size_t transferred = 0;
     std::string note;
     bool connectionLost = false;
+    std::string failure; // why the command failed, for standard error as well
 };
 
 class Controller {
@@ -66,8 +67,9 @@ private:
     enum class Mode { Normal, Config };
     enum class Step { Idle, ExpectImage, ExpectBurn, ExpectCommit, Leaving };
 
-    std::string Process(const std::vector<std::uint8_t>& message);
-    std::string ProcessConfig(const std::vector<std::uint8_t>& message);
+    // Runs one message; failure is set when the command's step failed.
+    std::string Process(const std::vector<std::uint8_t>& message, std::string* failure);
+    std::string ProcessConfig(const std::vector<std::uint8_t>& message, std::string* failure);
     void Busy(const char* command, int waitMs);
     // Ends a write sequence in progress; true when there was one.
     bool AbandonWrite();

@@ -4,13 +4,20 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace sim {
 namespace {
+
+constexpr const char kFactoryNote[] =
+    "; the controller starts from the factory image and the file is kept until the next store";
 
 std::string ErrnoText(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -31,14 +38,48 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// Makes a rename in folder durable.
-void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+bool Lock(int fd, int operation) {
+    int result = 0;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
+
+// True when path still names the file open at fd.
+bool SameFile(int fd, const std::filesystem::path& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// The state folder's lock, held while temporary files are cleaned up and an image is read or
+// committed, so that no process removes or replaces a file that another one is using.
+class FolderLock {
+public:
+    explicit FolderLock(const std::filesystem::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0 && !Lock(fd_, LOCK_EX)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    // Makes a rename in the folder durable.
+    void Sync() const { ::fsync(fd_); }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -64,10 +105,8 @@ ImageStore::ImageStore(std::filesystem::path file, int memSizeCode, PowerLoss po
     : file_(std::move(file)), memSizeCode_(memSizeCode), powerLoss_(powerLoss),
       image_(FactoryImage(memSizeCode)) {}
 
-std::filesystem::path ImageStore::TempFile() const {
-    std::filesystem::path temp = file_;
-    temp += ".tmp";
-    return temp;
+ImageStore::~ImageStore() {
+    Discard();
 }
 
 void ImageStore::CutPower(PowerLoss point) const {
@@ -82,17 +121,49 @@ void ImageStore::CutPower(PowerLoss point) const {
     std::raise(SIGKILL);
 }
 
+// A temporary file is in use while its writer holds its lock; the lock goes with the writer's
+// process, so a file that can be locked was left by a store that never finished.
+void ImageStore::RemoveStaleTemporaries() const {
+    const std::string prefix = file_.filename().string() + ".";
+    std::error_code code;
+    std::filesystem::directory_iterator it(file_.parent_path(), code);
+    for (; !code && it != std::filesystem::directory_iterator(); it.increment(code)) {
+        const std::filesystem::path path = it->path();
+        const std::string name = path.filename().string();
+        if (!name.starts_with(prefix) || !name.ends_with(".tmp")) {
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (Lock(fd, LOCK_EX | LOCK_NB) && SameFile(fd, path)) {
+            ::unlink(path.c_str());
+        }
+        ::close(fd);
+    }
+}
+
 bool ImageStore::Load(std::string* error) {
     image_ = FactoryImage(memSizeCode_);
-    burned_ = false;
-    std::error_code ignored;
-    std::filesystem::remove(TempFile(), ignored);
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    Discard();
+    const FolderLock lock(file_.parent_path());
+    RemoveStaleTemporaries();
+    struct stat info {};
+    if (::stat(file_.c_str(), &info) != 0) {
         if (errno == ENOENT) {
             return true;
         }
-        *error = ErrnoText("cannot read " + file_.string());
+        *error = ErrnoText("cannot read " + file_.string()) + kFactoryNote;
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        *error = file_.string() + " is a folder, not an image file" + kFactoryNote;
+        return false;
+    }
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = ErrnoText("cannot read " + file_.string()) + kFactoryNote;
         return false;
     }
     CfgImage stored{};
@@ -112,79 +183,129 @@ bool ImageStore::Load(std::string* error) {
         }
         got += static_cast<std::size_t>(n);
     }
+    if (failed) {
+        *error = ErrnoText("cannot read " + file_.string()) + kFactoryNote;
+    }
     ::close(fd);
-    if (failed || got != stored.size()) {
-        *error = file_.string() + " does not hold a 256-byte image; the factory image is used";
+    if (failed) {
+        return false;
+    }
+    if (got != stored.size()) {
+        *error = file_.string() + " holds " +
+                 (got > stored.size() ? "more than 256" : std::to_string(got)) +
+                 " bytes, not the 256 of an image" + kFactoryNote;
+        return false;
+    }
+    if (!ChecksumMatches(stored)) {
+        char text[96];
+        std::snprintf(text, sizeof text, " has a wrong checksum (0x%08x stored, 0x%08x computed)",
+                      static_cast<unsigned>(StoredChecksum(stored)),
+                      static_cast<unsigned>(CfgChecksum(stored)));
+        *error = file_.string() + text + kFactoryNote;
         return false;
     }
     image_ = stored;
     return true;
 }
 
+bool ImageStore::CreateTemporary(std::string* error) {
+    // Another process's clean-up may take a new file before it is locked; then try anew.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = file_.string() + ".XXXXXX.tmp";
+        const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+        if (fd < 0) {
+            *error = ErrnoText("cannot create a temporary file beside " + file_.string());
+            return false;
+        }
+        if (Lock(fd, LOCK_EX) && SameFile(fd, name)) {
+            ::fchmod(fd, 0644);
+            tempFd_ = fd;
+            tempFile_ = name;
+            return true;
+        }
+        ::close(fd);
+    }
+    *error = "cannot keep a temporary file beside " + file_.string();
+    return false;
+}
+
 bool ImageStore::Burn(const CfgImage& image, std::string* error) {
-    burned_ = false;
+    Discard();
     std::error_code code;
+    if (std::filesystem::is_directory(file_, code)) {
+        *error = file_.string() + " is a folder where the image file goes";
+        return false;
+    }
     std::filesystem::create_directories(file_.parent_path(), code);
     if (code) {
         *error = "cannot create " + file_.parent_path().string() + ": " + code.message();
         return false;
     }
-    const std::filesystem::path temp = TempFile();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *error = ErrnoText("cannot write " + temp.string());
+    if (!CreateTemporary(error)) {
         return false;
     }
     const std::size_t half = image.size() / 2;
-    bool ok = WriteAll(fd, image.data(), half);
+    bool ok = WriteAll(tempFd_, image.data(), half);
     if (ok && powerLoss_ == PowerLoss::MidTemp) {
-        ::fsync(fd);
+        ::fsync(tempFd_);
         CutPower(PowerLoss::MidTemp);
     }
-    ok = ok && WriteAll(fd, image.data() + half, image.size() - half);
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && WriteAll(tempFd_, image.data() + half, image.size() - half);
+    ok = ok && ::fsync(tempFd_) == 0;
     if (!ok) {
-        *error = ErrnoText("cannot write " + temp.string());
-    }
-    if (::close(fd) != 0 && ok) {
-        *error = ErrnoText("cannot write " + temp.string());
-        ok = false;
-    }
-    if (!ok) {
-        std::filesystem::remove(temp, code);
+        *error = ErrnoText("cannot write " + tempFile_.string());
+        Discard();
         return false;
     }
     burnedImage_ = image;
-    burned_ = true;
     return true;
 }
 
 bool ImageStore::Commit(std::string* error) {
-    if (!burned_) {
+    if (!burned()) {
         *error = "no burned image to commit";
         return false;
     }
     CutPower(PowerLoss::BeforeRename);
-    std::error_code code;
-    std::filesystem::rename(TempFile(), file_, code);
-    if (code) {
-        *error = "cannot rename " + TempFile().string() + ": " + code.message();
+    const FolderLock lock(file_.parent_path());
+    if (!lock.held()) {
+        *error = ErrnoText("cannot lock " + file_.parent_path().string());
         Discard();
         return false;
     }
-    SyncFolder(file_.parent_path());
+    if (!SameFile(tempFd_, tempFile_)) {
+        *error = tempFile_.string() + " was removed before the commit";
+        Discard();
+        return false;
+    }
+    std::error_code code;
+    std::filesystem::rename(tempFile_, file_, code);
+    if (code) {
+        *error =
+            "cannot rename " + tempFile_.string() + " to " + file_.string() + ": " + code.message();
+        Discard();
+        return false;
+    }
+    lock.Sync();
+    ::close(tempFd_);
+    tempFd_ = -1;
+    tempFile_.clear();
     image_ = burnedImage_;
-    burned_ = false;
     CutPower(PowerLoss::AfterRename);
     return true;
 }
 
 void ImageStore::Discard() {
-    if (burned_) {
-        std::error_code ignored;
-        std::filesystem::remove(TempFile(), ignored);
+    if (tempFd_ < 0) {
+        return;
     }
-    burned_ = false;
+    // Only the file this store created is removed, never one that took its name since.
+    if (SameFile(tempFd_, tempFile_)) {
+        ::unlink(tempFile_.c_str());
+    }
+    ::close(tempFd_);
+    tempFd_ = -1;
+    tempFile_.clear();
 }
 
 } // namespace sim

@@ -1,6 +1,7 @@
 // One controller's non-volatile memory: its image file under the state folder. A store is
-// burned into a temporary file first and committed by renaming it over the image, so that an
-// interruption at any point leaves the old image whole.
+// burned into a temporary file of its own first and committed by renaming it over the image,
+// so that an interruption at any point leaves the old image whole and two processes storing
+// to the same controller never mix their images.
 #pragma once
 
 #include "config/cfg_image.h"
@@ -17,22 +18,28 @@ namespace sim {
 class ImageStore {
 public:
     ImageStore(std::filesystem::path file, int memSizeCode, PowerLoss powerLoss);
+    ~ImageStore();
+    ImageStore(const ImageStore&) = delete;
+    ImageStore& operator=(const ImageStore&) = delete;
 
-    // Reads the image file, or takes the factory image when there is none yet. A temporary
-    // file left by an interrupted store is removed. Returns false, with the factory image in
-    // place, when the file exists but cannot be used.
+    // Reads the image file, or takes the factory image when there is none yet. Temporary
+    // files whose writer is gone are removed; those of a store in progress elsewhere are left.
+    // Returns false, with the factory image in place and the file left as it is, when the file
+    // exists but is damaged; error names the file and what is wrong with it.
     bool Load(std::string* error);
 
     const CfgImage& image() const { return image_; }
     const std::filesystem::path& file() const { return file_; }
 
-    // Writes image to the temporary file and flushes it to the disk.
+    // Writes image to a new temporary file and flushes it to the disk. The file stays open
+    // and locked until it is committed or discarded, which marks it as in use.
     bool Burn(const CfgImage& image, std::string* error);
-    // Renames the burned file over the image; the burned image becomes the image.
+    // Renames the burned file over the image under the folder's lock; the burned image
+    // becomes the image.
     bool Commit(std::string* error);
-    // Forgets a burned image that will not be committed.
+    // Forgets a burned image that will not be committed, and removes its file.
     void Discard();
-    bool burned() const { return burned_; }
+    bool burned() const { return tempFd_ >= 0; }
 
     static CfgImage FactoryImage(int memSizeCode);
 
@@ -42,7 +49,8 @@ public:
     }
 
 private:
-    std::filesystem::path TempFile() const;
+    void RemoveStaleTemporaries() const;
+    bool CreateTemporary(std::string* error);
     void CutPower(PowerLoss point) const;
 
     std::filesystem::path file_;
@@ -50,7 +58,8 @@ private:
     PowerLoss powerLoss_;
     CfgImage image_{};
     CfgImage burnedImage_{};
-    bool burned_ = false;
+    std::filesystem::path tempFile_;
+    int tempFd_ = -1;
     std::function<void(std::string_view)> notice_;
 };
 

@@ -1,9 +1,7 @@
-// Resource names of the simulated controllers and VISA's pattern language for viFindRsrc.
+// Resource names of the simulated controllers.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,24 +26,5 @@ ParsedName ParseResourceName(std::string_view name);
 
 // "GPIB-VXI<board>::<la>::INSTR".
 std::string CanonicalName(const GpibVxiName& name);
-
-// A compiled VISA resource pattern: ? any character, * and + repeat what precedes them,
-// [list] and [^list] with ranges, \ quotes, (...) groups, | alternatives. Matching is
-// case-insensitive and covers the whole name.
-class ResourcePattern {
-public:
-    // Empty when the expression is not valid in the pattern language.
-    static std::optional<ResourcePattern> Compile(std::string_view expression);
-    bool Matches(std::string_view name) const;
-
-    ~ResourcePattern();
-    ResourcePattern(ResourcePattern&&) noexcept;
-    ResourcePattern& operator=(ResourcePattern&&) noexcept;
-
-private:
-    struct Impl;
-    explicit ResourcePattern(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> impl_;
-};
 
 } // namespace sim

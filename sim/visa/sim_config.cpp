@@ -99,7 +99,7 @@ public:
         }
     }
 
-    // A status: a number, or a text such as "0xBFFF003E".
+    // An error status: a number, or a text such as "0xBFFF003E".
     std::optional<ViStatus> Status(const Json& value, const std::string& where) {
         long long number = 0;
         if (value.is_number_integer()) {
@@ -120,7 +120,13 @@ public:
             Fail(where + " must fit in 32 bits");
             return std::nullopt;
         }
-        return static_cast<ViStatus>(static_cast<std::uint32_t>(number & 0xFFFFFFFF));
+        const auto status = static_cast<ViStatus>(static_cast<std::uint32_t>(number & 0xFFFFFFFF));
+        // A fault must fail its call: success and warnings (zero or positive) are no error.
+        if (status >= VI_SUCCESS) {
+            Fail(where + " must be an error status (negative, such as \"0xBFFF003E\")");
+            return std::nullopt;
+        }
+        return status;
     }
 
     // true, false, a status, or {"status": ..., "skip": n}; extra keys are allowed for the

@@ -3,6 +3,7 @@
 // across the C boundary.
 #include "controller.h"
 #include "rsrc_name.h"
+#include "rsrc_pattern.h"
 #include "sim_config.h"
 #include "sim_visa.h"
 #include "status_text.h"
@@ -960,6 +961,10 @@ ViStatus VI_FUNC viWrite(ViSession vi, ViConstBuf buffer, ViUInt32 count, ViUInt
             object->controller->Write(buffer, count, object->attrs.sendEnd);
         object->lost = result.connectionLost;
         note = result.note;
+        if (!result.failure.empty()) {
+            std::fprintf(stderr, "tessel-sim-visa: %s: %s\n", object->controller->name().c_str(),
+                         result.failure.c_str());
+        }
         if (returnCount != nullptr) {
             *returnCount = static_cast<ViUInt32>(result.transferred);
         }

@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,10 +47,31 @@ ViStatus Send(const CfgCommand& command) {
                  static_cast<ViUInt32>(command.bytes.size()));
 }
 
-// For the steps whose status is not examined.
+// A command as a cause names it: its text, or its byte in hex.
+std::string Shown(std::string_view bytes) {
+    if (bytes.size() == 1 && (bytes[0] < 0x20 || bytes[0] > 0x7E)) {
+        return CfgFormat("0x%02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[0])));
+    }
+    return "\"" + std::string(bytes) + "\"";
+}
+
+// For the steps whose status is not examined: the session goes on, and only the cause is
+// told.
 void SendAndWait(const CfgCommand& command) {
-    Send(command);
+    const ViStatus status = Send(command);
+    if (status < VI_SUCCESS) {
+        CfgReportCause(
+            CfgFormat("viWrite of %s returned 0x%x", Shown(command.bytes).c_str(), Hex(status)));
+    }
     Wait(command.waitMs);
+}
+
+void Close(ViSession session) {
+    const ViStatus status = g_visa.viClose(session);
+    if (status < VI_SUCCESS) {
+        CfgReportCause(
+            CfgFormat("viClose(%u) returned 0x%x", static_cast<unsigned>(session), Hex(status)));
+    }
 }
 
 bool Bound() {
@@ -86,6 +109,15 @@ const CfgLinkEnvironment& CfgLinkEnv() {
     return g_linkEnvironment;
 }
 
+void CfgReportCause(const std::string& cause) {
+    if (g_linkEnvironment.reportCause) {
+        g_linkEnvironment.reportCause(cause);
+        return;
+    }
+    std::fprintf(stderr, "qxgpibconf: %s\n", cause.c_str());
+    std::fflush(stderr);
+}
+
 void CfgSetLinkEnvironment(const CfgLinkEnvironment& environment) {
     g_linkEnvironment = environment;
 }
@@ -96,8 +128,12 @@ CfgRecord* CfgOpenInstrument(const char* name) {
     unsigned minor = 0;
     unsigned hardware = 0;
 
-    if (name == nullptr || CfgVisaLoad() != 0) {
-        return nullptr; // the caller's general message is all the user sees
+    if (name == nullptr) {
+        CfgReportCause("no resource name to open");
+        return nullptr;
+    }
+    if (CfgVisaLoad() != 0) {
+        return nullptr; // the caller's general message is all the user sees; the cause is told
     }
 
     ViStatus status = g_visa.viOpenDefaultRM(&g_viDefaultRM);
@@ -139,6 +175,7 @@ CfgRecord* CfgOpenInstrument(const char* name) {
     }
 
     if (!CfgCreateRecord(g_pWorkingCfg) || !CfgCreateRecord(g_pReferenceCfg)) {
+        CfgReportCause("out of memory for the configuration records");
         return nullptr;
     }
     if (!CfgReadConfig()) {
@@ -214,10 +251,10 @@ void CfgCloseInstrument() {
                 SendAndWait(kCfgCmdLeaveConfigMode);
                 SendAndWait(kCfgCmdEndOfSession);
             }
-            g_visa.viClose(g_viInstr);
+            Close(g_viInstr);
         }
         if (g_viDefaultRM != 0) {
-            g_visa.viClose(g_viDefaultRM);
+            Close(g_viDefaultRM);
         }
     }
     g_viInstr = 0;

@@ -12,11 +12,14 @@
 // What the link uses from outside. Production wires the system loader, the framework's
 // event-loop wait and its message box; tests pass fakes. A null loader or sleeper stands for
 // the system's own (platform::SystemLibraryLoader, platform::ThreadSleeper); without a
-// showMessage the messages are dropped.
+// showMessage the messages are dropped. reportCause takes the cause of a failure that no
+// message shows (one line, no line feed); without it the line goes to standard error,
+// prefixed with the module's name, for a person who runs the host from a terminal.
 struct CfgLinkEnvironment {
     platform::LibraryLoader* loader = nullptr;
     platform::Sleeper* sleeper = nullptr;
     std::function<void(const std::string&)> showMessage;
+    std::function<void(const std::string&)> reportCause;
     std::string visaLibraryName; // the build-time file name, e.g. "libvisa.so"
 };
 

@@ -24,6 +24,9 @@ extern CfgVisaFunctions g_visa;
 // The environment as last set.
 const CfgLinkEnvironment& CfgLinkEnv();
 
+// Tells the cause of a failure that shows no message of its own (see reportCause).
+void CfgReportCause(const std::string& cause);
+
 // Unloads the bound library, if any, and forgets the handle and the functions.
 void CfgVisaUnload();
 

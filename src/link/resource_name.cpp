@@ -1,7 +1,10 @@
 #include "link/resource_name.h"
 
+#include "link/link_internal.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -26,18 +29,24 @@ bool CfgBuildResourceName(std::uintptr_t resource, std::uint32_t interfaceType,
         const char* text =
             reinterpret_cast<const char*>(resource); // NOLINT(performance-no-int-to-ptr)
         if (text == nullptr) {
+            CfgReportCause("the host passed no resource name (a null pointer)");
             return false;
         }
         // A longer name is refused, not shortened: a shortened name could address another
         // instrument.
         const std::size_t length = strnlen(text, sizeof buffer);
         if (length >= sizeof buffer) {
+            CfgReportCause("the resource name is longer than " + std::to_string(sizeof buffer - 1) +
+                           " characters");
             return false;
         }
         std::memcpy(buffer, text, length);
         return true;
     }
     default:
+        CfgReportCause(CfgFormat("interface type %u is neither 6 (a GPIB-VXI address) nor 7 (a "
+                                 "resource name)",
+                                 static_cast<unsigned>(interfaceType & kInterfaceTypeMask)));
         return false;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 CfgVisaFunctions g_visa;
 
@@ -44,8 +45,12 @@ int CfgVisaLoad() {
     if (loader == nullptr) {
         loader = &platform::SystemLibraryLoader();
     }
-    platform::LibraryHandle library = loader->Load(CfgLinkEnv().visaLibraryName);
+    const std::string& name = CfgLinkEnv().visaLibraryName;
+    platform::LibraryHandle library = loader->Load(name);
     if (library == nullptr) {
+        const std::string reason = loader->LastError();
+        CfgReportCause("cannot load the VISA library " + name +
+                       (reason.empty() ? std::string() : ": " + reason));
         return -1;
     }
     std::array<void*, kVisaNameCount> found{};
@@ -53,6 +58,7 @@ int CfgVisaLoad() {
         found[i] = loader->FindSymbol(library, kVisaNames[i]);
         if (found[i] == nullptr) {
             loader->Unload(library);
+            CfgReportCause("the VISA library " + name + " has no " + kVisaNames[i]);
             return -1;
         }
     }

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #endif
 
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -17,10 +19,15 @@ class WindowsLibraryLoader final : public LibraryLoader {
 public:
     LibraryHandle Load(const std::string& fileName) override {
         if (fileName.empty()) {
+            error_ = "no file name";
             return nullptr;
         }
-        return reinterpret_cast<LibraryHandle>(
-            LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+        HMODULE library =
+            LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        if (library == nullptr) {
+            error_ = "error " + std::to_string(GetLastError());
+        }
+        return reinterpret_cast<LibraryHandle>(library);
     }
     void* FindSymbol(LibraryHandle library, const char* name) override {
         if (library == nullptr || name == nullptr) {
@@ -33,6 +40,10 @@ public:
             FreeLibrary(static_cast<HMODULE>(library));
         }
     }
+    std::string LastError() const override { return error_; }
+
+private:
+    std::string error_;
 };
 using SystemLoader = WindowsLibraryLoader;
 
@@ -44,9 +55,15 @@ class DlLibraryLoader final : public LibraryLoader {
 public:
     LibraryHandle Load(const std::string& fileName) override {
         if (fileName.empty()) {
+            error_ = "no file name";
             return nullptr;
         }
-        return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* reason = dlerror();
+            error_ = reason != nullptr ? reason : "";
+        }
+        return library;
     }
     void* FindSymbol(LibraryHandle library, const char* name) override {
         if (library == nullptr || name == nullptr) {
@@ -59,6 +76,10 @@ public:
             dlclose(library);
         }
     }
+    std::string LastError() const override { return error_; }
+
+private:
+    std::string error_;
 };
 using SystemLoader = DlLibraryLoader;
 

@@ -131,6 +131,33 @@ protected:
         return image;
     }
 
+    // The factory image with another logical address, as a store of that edit leaves it.
+    static CfgImage FactoryImageWithLogicalAddress(std::uint8_t address) {
+        CfgImage image = FactoryImage();
+        CfgRecord r;
+        CfgDecode(image, &r);
+        r.logicalAddr = address;
+        CfgEncode(&r, image);
+        return image;
+    }
+
+    // Shows the VXI page and types text over its logical address; the field, or null.
+    static QLineEdit* TypeLogicalAddress(QWidget* sheet, const char* text) {
+        auto* tabs = sheet->findChild<QTabBar*>();
+        if (tabs == nullptr) {
+            ADD_FAILURE() << "no tab bar";
+            return nullptr;
+        }
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        auto* address = qobject_cast<QLineEdit*>(Control(sheet, 1002));
+        if (address != nullptr) {
+            address->setFocus();
+            address->selectAll();
+            QTest::keyClicks(address, text);
+        }
+        return address;
+    }
+
     static QPushButton* Button(QWidget* window, const QString& text) {
         for (auto* b : window->findChildren<QPushButton*>()) {
             if (b->text() == text && b->isVisible()) {
@@ -184,25 +211,13 @@ TEST_F(Session, CancelWritesNothingAndStillLeavesConfigurationMode) {
 TEST_F(Session, AnEditAndOkWriteTheImageAndTheNextSessionShowsIt) {
     Simulate();
     driver_.Then([&](QWidget* sheet) {
-        auto* tabs = sheet->findChild<QTabBar*>();
-        ASSERT_NE(tabs, nullptr);
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        auto* address = qobject_cast<QLineEdit*>(Control(sheet, 1002));
-        ASSERT_NE(address, nullptr);
-        address->setFocus();
-        address->selectAll();
-        QTest::keyClicks(address, "42");
+        ASSERT_NE(TypeLogicalAddress(sheet, "42"), nullptr);
         QTest::mouseClick(Button(sheet, "OK"), Qt::LeftButton);
     });
     EXPECT_EQ(Configure(), 0);
     EXPECT_TRUE(driver_.done());
-    CfgImage expected = FactoryImage();
-    CfgRecord r;
-    CfgDecode(expected, &r);
-    r.logicalAddr = 42;
-    CfgEncode(&r, expected);
     ASSERT_TRUE(StoredImage().has_value());
-    EXPECT_EQ(*StoredImage(), expected);
+    EXPECT_EQ(*StoredImage(), FactoryImageWithLogicalAddress(42));
     const auto writes = Writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 1);
     EXPECT_EQ(writes.back(), kStx);
@@ -217,6 +232,43 @@ TEST_F(Session, AnEditAndOkWriteTheImageAndTheNextSessionShowsIt) {
     });
     EXPECT_EQ(Configure(), 0);
     EXPECT_EQ(shown, "42");
+}
+
+// The controller cannot store while a folder stands where its image file goes: Apply shows the
+// write error and keeps the sheet open with the edit; once the folder is gone Apply stores it.
+TEST_F(Session, AFailedStoreShowsTheWriteErrorKeepsTheEditAndALaterApplyStoresIt) {
+    Simulate();
+    const fs::path imageFile = dir_ / "state" / "gpib-vxi0-7.img";
+    fs::create_directories(imageFile);
+    std::string afterFailure;
+    bool applyEnabled = false;
+    std::size_t messagesAfterFailure = 0;
+    driver_.Then([&](QWidget* sheet) {
+        QLineEdit* address = TypeLogicalAddress(sheet, "42");
+        ASSERT_NE(address, nullptr);
+        // Leaving the field stores it and enables Apply.
+        QTest::keyClick(address, Qt::Key_Tab);
+        QTest::mouseClick(Button(sheet, "Apply"), Qt::LeftButton);
+        messagesAfterFailure = driver_.messages().size();
+        afterFailure = address->text().toStdString();
+        applyEnabled = Button(sheet, "Apply")->isEnabled();
+        fs::remove(imageFile);
+        QTest::mouseClick(Button(sheet, "Apply"), Qt::LeftButton);
+        QTest::mouseClick(Button(sheet, "Cancel"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Configure(), 0);
+    EXPECT_TRUE(driver_.done());
+    EXPECT_EQ(messagesAfterFailure, 1U);
+    ASSERT_EQ(driver_.messages().size(), 1U);
+    EXPECT_EQ(driver_.messages()[0].text,
+              "Error writing configuration to GPIB-VXI instrument.  viWrite returned 0xbfff003e");
+    EXPECT_EQ(afterFailure, "42");
+    EXPECT_TRUE(applyEnabled);
+    ASSERT_TRUE(StoredImage().has_value());
+    EXPECT_EQ(*StoredImage(), FactoryImageWithLogicalAddress(42));
+    const auto writes = Writes();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 2);
+    EXPECT_EQ(writes.back(), kStx);
 }
 
 TEST_F(Session, OldFirmwareShowsBothMessagesInOrderAndLeavesConfigurationModeAlone) {

@@ -35,6 +35,10 @@ TEST_F(Binding, ALibraryThatCannotBeLoadedFailsTheOpenWithoutAMessage) {
     EXPECT_TRUE(visa.log.empty());
     CfgCloseInstrument();
     EXPECT_EQ(visa.unloads, 0);
+    // The cause, with the loader's reason, goes to the cause sink at each attempt.
+    const std::string cause =
+        std::string("cannot load the VISA library libfake-visa.so: ") + FakeVisa::kLoadError;
+    EXPECT_EQ(visa.causes, (std::vector<std::string>{cause, cause}));
 }
 
 class MissingName : public LinkTest, public ::testing::WithParamInterface<std::size_t> {};
@@ -59,12 +63,28 @@ TEST_P(MissingName, FailsTheBindingAndUnloadsTheLibrary) {
     EXPECT_EQ(visa.unloads, 2);
     EXPECT_TRUE(visa.messages.empty());
     EXPECT_TRUE(visa.log.empty());
+    const std::string cause = "the VISA library libfake-visa.so has no " + kTenNames[missing];
+    EXPECT_EQ(visa.causes, (std::vector<std::string>{cause, cause}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOfTheTen, MissingName, ::testing::Range<std::size_t>(0, 10),
                          [](const ::testing::TestParamInfo<std::size_t>& param) {
                              return kTenNames[param.param];
                          });
+
+// Without a cause sink of its own the link writes one line to standard error, prefixed with
+// the module's name.
+TEST_F(Binding, WithoutACauseSinkTheCauseGoesToStandardError) {
+    CfgLinkEnvironment environment = visa.Environment();
+    environment.reportCause = nullptr;
+    CfgSetLinkEnvironment(environment);
+    visa.loadFails = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CfgVisaLoad(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("qxgpibconf: cannot load the VISA library libfake-visa.so: ") +
+                  FakeVisa::kLoadError + "\n");
+}
 
 TEST_F(Binding, OnlyTheFiveCalledFunctionsAreEverCalled) {
     ScriptController(ControllerImage());

@@ -141,6 +141,7 @@ CfgLinkEnvironment FakeVisa::Environment() {
     environment.loader = this;
     environment.sleeper = this;
     environment.showMessage = [this](const std::string& text) { messages.push_back(text); };
+    environment.reportCause = [this](const std::string& text) { causes.push_back(text); };
     environment.visaLibraryName = kFakeVisaFile;
     return environment;
 }

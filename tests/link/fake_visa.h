@@ -53,6 +53,9 @@ public:
     std::vector<std::string> lookups;
     int unloads = 0;
     std::vector<std::string> messages;
+    std::vector<std::string> causes; // what reportCause was given
+
+    static constexpr const char* kLoadError = "libfake-visa.so: cannot open shared object file";
 
     std::vector<std::string> LogSince(std::size_t mark) const;
 
@@ -60,6 +63,7 @@ public:
     platform::LibraryHandle Load(const std::string& fileName) override;
     void* FindSymbol(platform::LibraryHandle library, const char* name) override;
     void Unload(platform::LibraryHandle library) override;
+    std::string LastError() const override { return loadFails ? kLoadError : ""; }
     // Sleeper
     void Sleep(unsigned milliseconds) override;
 

@@ -103,6 +103,9 @@ TEST_F(OpenStep, TheStatusesOfEnteringConfigurationModeAreNotExamined) {
     EXPECT_EQ(visa.log, kOpenExchange);
     EXPECT_TRUE(visa.messages.empty());
     EXPECT_EQ(g_wConfigMode, 1);
+    // No message, but the causes are told.
+    EXPECT_EQ(visa.causes, (std::vector<std::string>{"viWrite of \"CONF\" returned 0xbfff0015",
+                                                     "viWrite of \"8\" returned 0xbfff003e"}));
 }
 
 TEST_F(OpenStep, TheCloseStepLeavesConfigurationModeThenClosesBothSessions) {
@@ -120,6 +123,7 @@ TEST_F(OpenStep, TheCloseStepLeavesConfigurationModeThenClosesBothSessions) {
     EXPECT_EQ(g_hVisaLib, nullptr);
     EXPECT_EQ(visa.unloads, 1);
     EXPECT_TRUE(visa.messages.empty());
+    EXPECT_TRUE(visa.causes.empty());
 }
 
 TEST_F(OpenStep, TheCloseStepGoesOnWhenItsWritesFail) {
@@ -132,6 +136,8 @@ TEST_F(OpenStep, TheCloseStepGoesOnWhenItsWritesFail) {
 
     EXPECT_EQ(visa.LogSince(mark), Join(kLeaveConfigMode, {"viClose(2)", "viClose(1)"}));
     EXPECT_TRUE(visa.messages.empty());
+    EXPECT_EQ(visa.causes, (std::vector<std::string>{"viWrite of \"6\" returned 0xbfff003e",
+                                                     "viWrite of 0x02 returned 0xbfff003e"}));
 }
 
 TEST_F(OpenStep, TheCloseStepWithNothingOpenCallsNothing) {

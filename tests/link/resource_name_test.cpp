@@ -1,10 +1,12 @@
 // The resource name of the controller from the host's resource and interface type.
+#include "link/instrument_link.h"
 #include "link/resource_name.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,25 +67,44 @@ struct RefusedCase {
     const char* name;
     std::uintptr_t resource;
     std::uint32_t interfaceType;
+    const char* cause; // what the link tells, as no message shows it
 };
 
 const std::string kTooLong(255, 'N');
 
 TEST(ResourceName, RefusesOtherTypesAndNamesThatCannotBeCopiedWhole) {
+    const std::string otherType = " is neither 6 (a GPIB-VXI address) nor 7 (a resource name)";
+    const std::string type0 = "interface type 0" + otherType;
+    const std::string type5 = "interface type 5" + otherType;
+    const std::string type8 = "interface type 8" + otherType;
+    const std::string type15 = "interface type 15" + otherType;
+    const char* null = "the host passed no resource name (a null pointer)";
     const RefusedCase refused[] = {
-        {"type 0", 0x102, 0},        {"type 5", 0x102, 5},
-        {"type 8", 0x102, 8},        {"type 15", 0x102, 15},
-        {"type 0x10", 0x102, 0x10},  {"type 7 null", 0, 7},
-        {"type 0x17 null", 0, 0x17}, {"type 7, 255 characters", Pointer(kTooLong.c_str()), 7},
+        {"type 0", 0x102, 0, type0.c_str()},
+        {"type 5", 0x102, 5, type5.c_str()},
+        {"type 8", 0x102, 8, type8.c_str()},
+        {"type 15", 0x102, 15, type15.c_str()},
+        {"type 0x10", 0x102, 0x10, type0.c_str()},
+        {"type 7 null", 0, 7, null},
+        {"type 0x17 null", 0, 0x17, null},
+        {"type 7, 255 characters", Pointer(kTooLong.c_str()), 7,
+         "the resource name is longer than 254 characters"},
     };
+    std::vector<std::string> causes;
+    CfgLinkEnvironment environment;
+    environment.reportCause = [&](const std::string& text) { causes.push_back(text); };
+    CfgSetLinkEnvironment(environment);
     for (const RefusedCase& c : refused) {
+        causes.clear();
         char buffer[kCfgResourceNameSize];
         std::memset(buffer, 'x', sizeof buffer);
         EXPECT_FALSE(CfgBuildResourceName(c.resource, c.interfaceType, buffer)) << c.name;
         for (char ch : buffer) {
             ASSERT_EQ(ch, 0) << c.name << ": the buffer is cleared";
         }
+        EXPECT_EQ(causes, std::vector<std::string>{c.cause}) << c.name;
     }
+    CfgSetLinkEnvironment(CfgLinkEnvironment{});
 }
 
 } // namespace

@@ -54,6 +54,9 @@ TEST(SystemLibraryLoader, RefusesWhatCannotBeLoaded) {
     for (const std::string& name :
          {missing, std::string("libtessel-no-such-library.so"), std::string()}) {
         EXPECT_EQ(loader.Load(name), nullptr) << "'" << name << "'";
+        // The loader's reason names what it could not load.
+        const std::string reason = loader.LastError();
+        EXPECT_NE(reason.find(name.empty() ? "no file name" : name), std::string::npos) << reason;
     }
     EXPECT_EQ(loader.FindSymbol(nullptr, "tessel_platform_probe"), nullptr);
     loader.Unload(nullptr); // no library: nothing to do

@@ -420,6 +420,12 @@ TEST_F(ConfigTest, MistakesInTheConfigurationFailTheResourceManager) {
         {{"controllers", json::array({{{"faults", {{"powerLoss", "sometime"}}}}})}},
         {{"controllers", json::array({{{"faults", {{"shortImage", 300}}}}})}},
         {{"faults", {{"openDefaultRM", "soon"}}}},
+        // A fault's status must be an error: success and warnings are not.
+        {{"faults", {{"openDefaultRM", 0}}}},
+        {{"faults", {{"openDefaultRM", "0x3FFF0005"}}}},
+        {{"controllers", json::array({{{"faults", {{"write", {{"status", 0}}}}}}})}},
+        {{"controllers", json::array({{{"faults", {{"read", {{"status", 1}, {"skip", 2}}}}}}})}},
+        {{"controllers", json::array({{{"faults", {{"connectionLost", {{"status", "0"}}}}}}})}},
     };
     for (const json& extra : cases) {
         SCOPED_TRACE(extra.dump());

@@ -273,7 +273,10 @@ TEST_P(CrashTest, OldImageStaysWhole) {
     StoreImage(vi, changed);
     Stop();
     EXPECT_EQ(StateFile(), Bytes(changed.begin(), changed.end()));
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "state" / "gpib-vxi0-0.img.tmp"));
+    // The interrupted store's temporary file is gone, its writer being dead.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "state")) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,10 +4,22 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
+
+#include <string>
+#include <utility>
 
 namespace platform {
 namespace {
+
+thread_local std::string t_lastLoadError;
+
+// Keeps the reason of a failed load for LastLoadError.
+LibraryHandle Noted(LibraryHandle library, std::string reason) {
+    t_lastLoadError = library != nullptr ? std::string() : std::move(reason);
+    return library;
+}
 
 #if defined(_WIN32)
 
@@ -17,10 +29,12 @@ class WindowsLibraryLoader final : public LibraryLoader {
 public:
     LibraryHandle Load(const std::string& fileName) override {
         if (fileName.empty()) {
-            return nullptr;
+            return Noted(nullptr, "no file name given");
         }
-        return reinterpret_cast<LibraryHandle>(
-            LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+        HMODULE module =
+            LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        return Noted(reinterpret_cast<LibraryHandle>(module),
+                     "error " + std::to_string(GetLastError()));
     }
     void* FindSymbol(LibraryHandle library, const char* name) override {
         if (library == nullptr || name == nullptr) {
@@ -44,9 +58,11 @@ class DlLibraryLoader final : public LibraryLoader {
 public:
     LibraryHandle Load(const std::string& fileName) override {
         if (fileName.empty()) {
-            return nullptr;
+            return Noted(nullptr, "no file name given");
         }
-        return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        LibraryHandle library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const char* reason = library == nullptr ? dlerror() : nullptr;
+        return Noted(library, reason != nullptr ? reason : "");
     }
     void* FindSymbol(LibraryHandle library, const char* name) override {
         if (library == nullptr || name == nullptr) {
@@ -69,6 +85,27 @@ using SystemLoader = DlLibraryLoader;
 LibraryLoader& SystemLibraryLoader() {
     static SystemLoader loader;
     return loader;
+}
+
+std::string LastLoadError() {
+    return t_lastLoadError;
+}
+
+std::string LibraryPath(LibraryHandle library) {
+    if (library == nullptr) {
+        return {};
+    }
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+#else
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) {
+        return {};
+    }
+    return map->l_name;
+#endif
 }
 
 } // namespace platform

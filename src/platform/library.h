@@ -22,4 +22,10 @@ public:
 // dlopen on Linux, LoadLibraryEx with a safe search path on Windows.
 LibraryLoader& SystemLibraryLoader();
 
+// Why the system loader's last Load on this thread failed, in the loader's words; empty after
+// a Load that succeeded.
+std::string LastLoadError();
+// The file the system loader resolved for a library it loaded; empty when it cannot tell.
+std::string LibraryPath(LibraryHandle library);
+
 } // namespace platform

@@ -262,11 +262,9 @@ std::vector<CfgFieldRefusal> CfgCheckFields(const CfgRecord& record) {
             std::string reason;
             if (status != CFG_OK) {
                 reason = std::string(CfgStatusName(status)) + ": " + CfgStatusMeaning(status);
-            } else {
-                for (const CfgFieldChange& change : CfgDiffFields(record, copy)) {
-                    reason += std::string(reason.empty() ? "the setter would store " : ", ") +
-                              change.name + " " + change.after;
-                }
+            } else if (const std::string stored = row.text(copy, position);
+                       stored != row.text(record, position)) {
+                reason = "the setter would store " + stored;
             }
             if (!reason.empty()) {
                 refusals.push_back({row.page, Named(row.label, position + row.firstNumber),

@@ -38,5 +38,6 @@ struct CfgFieldRefusal {
 };
 
 // Applies each field's setter, with the field's own value, to a copy of record as it stands,
-// and reports every field that the setter refuses or would store differently.
+// and reports every field that the setter refuses or would store as another value (what the
+// setter does to other fields as a consequence is not judged).
 std::vector<CfgFieldRefusal> CfgCheckFields(const CfgRecord& record);

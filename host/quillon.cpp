@@ -41,8 +41,8 @@ constexpr const char* kUsage =
     "others (diff: 0 equal, 1 different, 2 error); 2 bad arguments, no usable module or\n"
     "no display.\n";
 
-constexpr const char* kCommands[] = {"gpib-vxi", "gpib-intf", "info",
-                                     "show",     "backup",    "restore", "diff"};
+constexpr const char* kCommands[] = {"gpib-vxi", "gpib-intf", "info", "show",
+                                     "backup",   "restore",   "diff"};
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "quillon: %s\nRun quillon --help for the commands.\n", problem.c_str());
@@ -233,8 +233,7 @@ int main(int argc, char** argv) {
     // One command: a command's name further on is one of its words (show gpib-vxi 0 0).
     app.require_subcommand(0, 1);
     std::string modulePath;
-    app.add_option("--module", modulePath, "the configuration module to load")
-        ->type_name("PATH");
+    app.add_option("--module", modulePath, "the configuration module to load")->type_name("PATH");
 
     struct Flags {
         bool quiet = false;

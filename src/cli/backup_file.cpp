@@ -153,8 +153,7 @@ bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* 
     const std::uint32_t computed = CfgChecksum(read.image);
     if (checksum != StoredChecksum(read.image) || checksum != computed) {
         *error = "wrong checksum: the file says " + Checksum32(checksum) + ", its image holds " +
-                 Checksum32(StoredChecksum(read.image)) + " and adds up to " +
-                 Checksum32(computed);
+                 Checksum32(StoredChecksum(read.image)) + " and adds up to " + Checksum32(computed);
         return false;
     }
     StringMember(document, "resource", &read.resource);
@@ -164,9 +163,8 @@ bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* 
     if (const Json* fields = Member(document, "fields"); fields != nullptr) {
         for (const CfgFieldText& field : CfgDescribeFields(Decoded(read.image))) {
             const Json* page = Member(*fields, field.page.c_str());
-            const Json* value = page != nullptr && page->is_object()
-                                    ? Member(*page, field.name.c_str())
-                                    : nullptr;
+            const Json* value =
+                page != nullptr && page->is_object() ? Member(*page, field.name.c_str()) : nullptr;
             if (value == nullptr || !value->is_string() ||
                 value->get<std::string>() != field.value) {
                 warnings->push_back(field.page + ": " + field.name + " is " +

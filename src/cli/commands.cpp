@@ -232,8 +232,8 @@ int CfgRestore(const CfgCommandIo& io, const std::string& file, const CfgTarget&
         Fail(io, "the configuration of " + target.name + " was not restored");
         return kCfgExitFailed;
     }
-    Print(io.out, "Written and read back: " + target.name + " holds the configuration of " +
-                      file + "\n");
+    Print(io.out,
+          "Written and read back: " + target.name + " holds the configuration of " + file + "\n");
     return kCfgExitOk;
 }
 

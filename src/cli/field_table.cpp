@@ -1,7 +1,7 @@
 #include "cli/field_table.h"
 
-#include "config/cfg_accessors.h"
 #include "cli/status_name.h"
+#include "config/cfg_accessors.h"
 #include "controls/hex_text.h"
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint8_t kSecondaryOffBit = 0x80; // modeFlags bit 7: multiple primary addressing
+constexpr std::uint8_t kSecondaryOffBit = 0x80;   // modeFlags bit 7: multiple primary addressing
 constexpr std::uint32_t kModeFlagsShown = 0xA0;   // addressing mode, transfer mode
 constexpr std::uint32_t kCtlFlagsShown = 0x1F;    // bits 0 to 4
 constexpr std::uint32_t kResetFlagsShown = 0x07;  // bits 0 to 2
@@ -108,7 +108,8 @@ const FieldRow kRows[] = {
     {"General", "GPIB", "GPIB Mult. Addressing Mode", 1, 0,
      [](const CfgRecord& r, int) -> std::string {
          return CfgGetSecondaryAddressing(&r) != 0 ? "Secondary" : "Primary";
-     }, nullptr},
+     },
+     nullptr},
     {"General", "GPIB", "GPIB Primary Address", 1, 0,
      [](const CfgRecord& r, int) { return Dec(r.gpibPrimaryAddr); }, CheckPrimaryAddress},
     {"General", "GPIB", "GPIB Address Assignment Mode", 1, 0, AssignMode, CheckAssignMode},
@@ -121,43 +122,61 @@ const FieldRow kRows[] = {
     {"General", "VXI", "Slot 0 Device", 1, 0,
      [](const CfgRecord& r, int) { return OnOff(CfgGetSlot0Device(&r)); }, nullptr},
     {"General", "VXI", "Default Slave Address", 1, 0,
-     [](const CfgRecord& r, int) { return Choice(r.slaveAddrSpace, 2, "A24 Space", 3, "A32 Space"); }, nullptr},
+     [](const CfgRecord& r, int) {
+         return Choice(r.slaveAddrSpace, 2, "A24 Space", 3, "A32 Space");
+     },
+     nullptr},
     {"General", "VXI", "VXI Device Type", 1, 0,
      [](const CfgRecord& r, int) {
          return Choice(r.vxiDeviceClass, 2, "Message Based", 3, "Register Based");
-     }, nullptr},
+     },
+     nullptr},
 
     {"Advanced", "pSOS", "Region 1 Size", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.region1Size); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetRegion1Size(c, r.region1Size); }},
+     [](const CfgRecord& r, int) { return Hex(r.region1Size); },
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetRegion1Size(c, r.region1Size); }},
     {"Advanced", "pSOS", "Max. no. of Processes", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.maxProcesses); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxProcesses(c, r.maxProcesses); }},
+     [](const CfgRecord& r, int) { return Hex(r.maxProcesses); },
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxProcesses(c, r.maxProcesses); }},
     {"Advanced", "pSOS", "Max. no. of Exchanges", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.maxExchanges); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxExchanges(c, r.maxExchanges); }},
+     [](const CfgRecord& r, int) { return Hex(r.maxExchanges); },
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxExchanges(c, r.maxExchanges); }},
     {"Advanced", "pSOS", "Max. no. of Msg. Buffers", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.maxMsgBuffers); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxMsgBuffers(c, r.maxMsgBuffers); }},
+     [](const CfgRecord& r, int) { return Hex(r.maxMsgBuffers); },
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxMsgBuffers(c, r.maxMsgBuffers); }},
     {"Advanced", "pSOS", "Probe Parser Address", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.probeParserAddr); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetProbeParserAddr(c, r.probeParserAddr); }},
+     [](const CfgRecord& r, int) { return Hex(r.probeParserAddr); },
+     [](CfgRecord* c, const CfgRecord& r, int) {
+         return CfgSetProbeParserAddr(c, r.probeParserAddr);
+     }},
     {"Advanced", "pSOS", "Disable Local Command Set", 1, 0,
      [](const CfgRecord& r, int) { return OnOff(CfgGetLocalCmdSetDisabled(&r)); }, nullptr},
 
     {"Advanced", "Code Instrument", "CI Global Block Base", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.ciGlobalBase); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiGlobalBase(c, r.ciGlobalBase); }},
+     [](const CfgRecord& r, int) { return Hex(r.ciGlobalBase); },
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiGlobalBase(c, r.ciGlobalBase); }},
     {"Advanced", "Code Instrument", "No. of 4K Blocks", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.ciBlockCount); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiBlockCount(c, r.ciBlockCount); }},
+     [](const CfgRecord& r, int) { return Hex(r.ciBlockCount); },
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiBlockCount(c, r.ciBlockCount); }},
     {"Advanced", "Code Instrument", "DCI Inactive", 1, 0,
      [](const CfgRecord& r, int) { return Choice(r.dciInactive, 1, "on", 0, "off"); }, nullptr},
     {"Advanced", "Code Instrument", "User Defined CI Variable %d", 32, 0,
      [](const CfgRecord& r, int p) { return Hex(r.userCiVarAddr[p]); }, nullptr},
     {"Advanced", "Code Instrument", "Resident CI Base Address %d", 12, 0,
-     [](const CfgRecord& r, int p) { return Hex(r.residentCiBase[p]); }, [](CfgRecord* c, const CfgRecord& r, int p) { return CfgSetResidentCi(c, p, r.residentCiBase[p], CfgGetResidentCiDebug(&r, p)); }},
+     [](const CfgRecord& r, int p) { return Hex(r.residentCiBase[p]); },
+     [](CfgRecord* c, const CfgRecord& r, int p) {
+         return CfgSetResidentCi(c, p, r.residentCiBase[p], CfgGetResidentCiDebug(&r, p));
+     }},
     {"Advanced", "Code Instrument", "Resident CI Debug %d", 12, 0,
      [](const CfgRecord& r, int p) { return OnOff(CfgGetResidentCiDebug(&r, p)); }, nullptr},
     {"Advanced", "Code Instrument", "Resource Manager Time Out", 1, 0,
      [](const CfgRecord& r, int) { return Dec(r.rmTimeout); }, nullptr},
     {"Advanced", "Code Instrument", "A24 Space Base Address", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.a24Base); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA24Base(c, r.a24Base); }},
+     [](const CfgRecord& r, int) { return Hex(r.a24Base); },
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA24Base(c, r.a24Base); }},
     {"Advanced", "Code Instrument", "A32 Space Base Address", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.a32Base); }, [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA32Base(c, r.a32Base); }},
+     [](const CfgRecord& r, int) { return Hex(r.a32Base); },
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA32Base(c, r.a32Base); }},
 
     {"Advanced", "Servant Area and DC Devices", "Servant Area Value", 1, 0,
      [](const CfgRecord& r, int) { return Dec(r.servantArea); }, nullptr},
@@ -188,7 +207,8 @@ const FieldRow kRows[] = {
     {"Advanced", "Miscellaneous", "Transfer Mode", 1, 0,
      [](const CfgRecord& r, int) -> std::string {
          return CfgGetDmaTransfer(&r) != 0 ? "DMA" : "PIO";
-     }, nullptr},
+     },
+     nullptr},
 
     // What the controller keeps and no page shows, by the record's own names.
     {"Other", "Not on the pages", "cfgSignature", 1, 0,
@@ -214,7 +234,8 @@ const FieldRow kRows[] = {
     {"Other", "Not on the pages", "protocolReg, other bits", 1, 0,
      [](const CfgRecord& r, int) { return OtherBits(r.protocolReg, kProtocolShown); }, nullptr},
     {"Other", "Not on the pages", "residentCiDebugMask, other bits", 1, 0,
-     [](const CfgRecord& r, int) { return OtherBits(r.residentCiDebugMask, kDebugMaskShown); }, nullptr},
+     [](const CfgRecord& r, int) { return OtherBits(r.residentCiDebugMask, kDebugMaskShown); },
+     nullptr},
 };
 
 std::string Named(const char* label, int number) {

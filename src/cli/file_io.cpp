@@ -94,8 +94,8 @@ bool CfgWriteFileAtomically(const std::string& path, const std::string& content,
         return false;
     }
     const std::string temporary(name.data());
-    const bool written = ::fchmod(fd, NewFileMode()) == 0 && WriteAll(fd, content) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        ::fchmod(fd, NewFileMode()) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     if (::close(fd) != 0 || !written) {
         errno = written ? errno : savedErrno;

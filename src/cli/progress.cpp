@@ -63,8 +63,9 @@ void CfgProgress::Draw() {
         return;
     }
     const unsigned total = std::max(totalMs_, doneMs_);
-    const int filled =
-        total == 0 ? kBarWidth : static_cast<int>(kBarWidth * static_cast<long long>(doneMs_) / total);
+    const int filled = total == 0
+                           ? kBarWidth
+                           : static_cast<int>(kBarWidth * static_cast<long long>(doneMs_) / total);
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                             std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
     const double left = static_cast<double>(total - doneMs_) / 1000.0;

@@ -87,13 +87,11 @@ TEST(BackupFile, RefusesWhatIsNoGoodBackup) {
          "format version 2 is not known"},
         {"a version as text", edited([](Json& d) { d["formatVersion"] = "1"; }),
          "format version \"1\" is not known"},
-        {"no version", edited([](Json& d) { d.erase("formatVersion"); }),
-         "format version (none)"},
+        {"no version", edited([](Json& d) { d.erase("formatVersion"); }), "format version (none)"},
         {"an image too short",
          edited([](Json& d) { d["image"] = d["image"].get<std::string>().substr(2); }),
          "not 256 bytes"},
-        {"an image with a letter that is no digit",
-         edited([](Json& d) {
+        {"an image with a letter that is no digit", edited([](Json& d) {
              std::string image = d["image"];
              image[10] = 'g';
              d["image"] = image;
@@ -104,8 +102,7 @@ TEST(BackupFile, RefusesWhatIsNoGoodBackup) {
          "checksum is missing or not a hex number"},
         {"another checksum", edited([](Json& d) { d["checksum"] = "0x7b8938e1"; }),
          "wrong checksum: the file says 0x7b8938e1"},
-        {"an image changed without its checksum",
-         edited([](Json& d) {
+        {"an image changed without its checksum", edited([](Json& d) {
              std::string image = d["image"];
              image[0] = '1';
              d["image"] = image;

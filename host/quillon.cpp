@@ -220,9 +220,7 @@ bool ModuleOptionLacksPath(int argc, char** argv) {
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     if (ModuleOptionLacksPath(argc, argv)) {
         return Usage("--module needs the PATH of the configuration module before the command");
     }
@@ -331,4 +329,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillon: %s\n", e.what());
         return chosen == diff ? kCfgExitUsage : kCfgExitFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quillon: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "quillon: stopped by an unexpected error\n");
+    }
+    return kCfgExitFailed;
 }

@@ -61,7 +61,7 @@ bool ReadBackupFile(const CfgCommandIo& io, const std::string& path, CfgBackup* 
         return false;
     }
     for (const std::string& warning : warnings) {
-        Print(io.err, "quillon: note: " + path + ": " + warning + "\n");
+        std::fprintf(io.err, "quillon: note: %s: %s\n", path.c_str(), warning.c_str());
     }
     return true;
 }

@@ -117,7 +117,7 @@ void PrintInstrument(const CfgCommandIo& io, const std::string& resource) {
     io.progress->Begin("identifying " + resource, kCfgCmdIdentify.waitMs);
     const bool identified = CfgIdentifyInstrument(resource.c_str());
     io.progress->End();
-    const CfgIdentification identification = CfgLastIdentification();
+    const CfgIdentification& identification = CfgLastIdentification();
     CfgCloseInstrument();
     CfgReplaceMessageSink(std::move(before));
 

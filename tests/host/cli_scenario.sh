@@ -110,6 +110,10 @@ refused)
   has dry.out "VXI: Logical Address: 0 -> 5"
   has dry.out "Dry run: nothing written"
   ! grep -q '"bytes":"39"' transcript.jsonl || fail "the dry run wrote"
+  # A controller that holds the file's configuration already is not written.
+  run 0 again restore a.json gpib-vxi 0 0
+  has again.out "GPIB-VXI0::0::INSTR holds this configuration already; nothing to write"
+  ! grep -q '"bytes":"39"' transcript.jsonl || fail "an equal configuration was written"
   ;;
 write_fault)
   simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1, "faults": {"write": {"skip": 4}}}'

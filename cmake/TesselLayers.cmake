@@ -1,6 +1,6 @@
 # The layers in order, lowest first. A layer may link only layers before it, so the target graph
 # has no cycle and no layer reaches up; tessel_check_layers() fails the configuration otherwise.
-set(TESSEL_LAYERS tessel_config tessel_hextext tessel_platform tessel_visa_api tessel_link
+set(TESSEL_LAYERS tessel_config tessel_hextext tessel_platform tessel_visa_api tessel_link tessel_cli
                   tessel_framework tessel_controls tessel_session tessel_pages tessel_plugin)
 
 function(tessel_check_layers)

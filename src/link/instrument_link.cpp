@@ -17,6 +17,7 @@
 namespace {
 
 CfgLinkEnvironment g_linkEnvironment;
+CfgIdentification g_identification;
 
 void Show(const std::string& text) {
     if (g_linkEnvironment.showMessage) {
@@ -122,35 +123,46 @@ void CfgSetLinkEnvironment(const CfgLinkEnvironment& environment) {
     g_linkEnvironment = environment;
 }
 
-CfgRecord* CfgOpenInstrument(const char* name) {
+const CfgIdentification& CfgLastIdentification() {
+    return g_identification;
+}
+
+bool CfgRevisionAccepted(const CfgIdentification& identification) {
+    // The numbers count as signed 32-bit values; the sum is formed without overflow.
+    const long long software =
+        static_cast<long long>(static_cast<std::int32_t>(identification.major)) * 16 +
+        static_cast<std::int32_t>(identification.minor);
+    return identification.parsed && software >= kCfgMinSoftwareVersion &&
+           static_cast<std::int32_t>(identification.hardware) >= kCfgMinHardwareRevision;
+}
+
+bool CfgIdentifyInstrument(const char* name) {
     char reply[kCfgReplyBufferSize] = {};
-    unsigned major = 0;
-    unsigned minor = 0;
-    unsigned hardware = 0;
+    g_identification = CfgIdentification{};
 
     if (name == nullptr) {
         CfgReportCause("no resource name to open");
-        return nullptr;
+        return false;
     }
     if (CfgVisaLoad() != 0) {
-        return nullptr; // the caller's general message is all the user sees; the cause is told
+        return false; // the caller's general message is all the user sees; the cause is told
     }
 
     ViStatus status = g_visa.viOpenDefaultRM(&g_viDefaultRM);
     if (status < VI_SUCCESS) {
         Show(CfgFormat(kCfgMsgOpenDefaultRM, Hex(status)));
-        return nullptr;
+        return false;
     }
     status = g_visa.viOpen(g_viDefaultRM, name, kCfgOpenAccessMode, kCfgOpenTimeout, &g_viInstr);
     if (status < VI_SUCCESS) {
         Show(CfgFormat(kCfgMsgOpen, name, Hex(status)));
-        return nullptr;
+        return false;
     }
 
     status = Send(kCfgCmdIdentify);
     if (status < VI_SUCCESS) {
         Show(CfgFormat(kCfgMsgIdnWrite, Hex(status)));
-        return nullptr;
+        return false;
     }
     Wait(kCfgCmdIdentify.waitMs);
     ViUInt32 replyCount = 0;
@@ -158,19 +170,25 @@ CfgRecord* CfgOpenInstrument(const char* name) {
         g_visa.viRead(g_viInstr, reinterpret_cast<ViBuf>(reply), kCfgReplyReadCount, &replyCount);
     if (status < VI_SUCCESS) {
         Show(CfgFormat(kCfgMsgIdnRead, Hex(status)));
-        return nullptr;
+        return false;
     }
-    if (std::sscanf(reply, kCfgIdnScanFormat, &major, &minor, &hardware) != kCfgIdnScanFields) {
+    g_identification.reply = reply;
+    if (std::sscanf(reply, kCfgIdnScanFormat, &g_identification.major, &g_identification.minor,
+                    &g_identification.hardware) != kCfgIdnScanFields) {
         Show(kCfgMsgIdnParse);
+        return false;
+    }
+    g_identification.parsed = true;
+    return true;
+}
+
+CfgRecord* CfgOpenInstrument(const char* name) {
+    if (!CfgIdentifyInstrument(name)) {
         return nullptr;
     }
-
-    // The numbers count as signed 32-bit values; the sum is formed without overflow.
-    const long long software = static_cast<long long>(static_cast<std::int32_t>(major)) * 16 +
-                               static_cast<std::int32_t>(minor);
-    if (software < kCfgMinSoftwareVersion ||
-        static_cast<std::int32_t>(hardware) < kCfgMinHardwareRevision) {
-        Show(CfgFormat(kCfgMsgRevision, major, minor, hardware));
+    if (!CfgRevisionAccepted(g_identification)) {
+        Show(CfgFormat(kCfgMsgRevision, g_identification.major, g_identification.minor,
+                       g_identification.hardware));
         return nullptr;
     }
 

@@ -6,6 +6,8 @@
 #include "platform/library.h"
 #include "platform/sleeper.h"
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -29,6 +31,26 @@ void CfgSetLinkEnvironment(const CfgLinkEnvironment& environment);
 // 0 when the library is loaded and all ten functions are found, -1 otherwise (the library is
 // then unloaded again). The handle is kept in g_hVisaLib; a library bound already is kept.
 int CfgVisaLoad();
+// The ten names a VISA library must export, in the order the binding looks them up.
+inline constexpr std::size_t kCfgVisaNameCount = 10;
+const std::array<const char*, kCfgVisaNameCount>& CfgVisaFunctionNames();
+
+// What the controller answered to *IDN?.
+struct CfgIdentification {
+    std::string reply;   // as read, up to its first zero byte
+    bool parsed = false; // the reply gave the three numbers below
+    unsigned major = 0;  // software version major.minor, hex digits
+    unsigned minor = 0;
+    unsigned hardware = 0; // hardware revision
+};
+// Binds VISA, opens the sessions, sends *IDN? and reads and parses the reply into
+// CfgLastIdentification(), without the revision gate. False after a failure (its message
+// shown); what was opened is left for CfgCloseInstrument.
+bool CfgIdentifyInstrument(const char* name);
+// The identification last read by CfgIdentifyInstrument or CfgOpenInstrument.
+const CfgIdentification& CfgLastIdentification();
+// The revision gate: software A.7 or later and hardware revision C or later.
+bool CfgRevisionAccepted(const CfgIdentification& identification);
 // Identifies the controller, enters configuration mode and reads its configuration into
 // g_pWorkingCfg and g_pReferenceCfg. Returns g_pWorkingCfg, or nullptr after a failure (with
 // its message shown where it has one); what was opened is left for CfgCloseInstrument.

@@ -25,6 +25,7 @@ enum VisaName : std::size_t {
     kViRead,
     kVisaNameCount
 };
+static_assert(kVisaNameCount == kCfgVisaNameCount);
 
 constexpr std::array<const char*, kVisaNameCount> kVisaNames = {
     "viFindRsrc", "viOpen", "viOpenDefaultRM", "viClose", "viGetAttribute",
@@ -36,6 +37,10 @@ template <typename Fn> Fn As(void* symbol) {
 }
 
 } // namespace
+
+const std::array<const char*, kCfgVisaNameCount>& CfgVisaFunctionNames() {
+    return kVisaNames;
+}
 
 int CfgVisaLoad() {
     if (g_hVisaLib != nullptr) {

@@ -4,30 +4,45 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
+
+// Keeps the reason of the last failed load for LastError. Not thread_local: a thread-local
+// object with a destructor keeps the module that holds it from ever being unloaded.
+class NotingLoader : public LibraryLoader {
+public:
+    std::string LastError() const override { return lastError_; }
+
+protected:
+    LibraryHandle Noted(LibraryHandle library, std::string reason) {
+        lastError_ = library != nullptr ? std::string() : std::move(reason);
+        return library;
+    }
+
+private:
+    std::string lastError_;
+};
 
 #if defined(_WIN32)
 
 // Searches the application's folder, the system folder and folders added by the process, never
 // the current folder, so a library planted next to a document cannot be picked up.
-class WindowsLibraryLoader final : public LibraryLoader {
+class WindowsLibraryLoader final : public NotingLoader {
 public:
     LibraryHandle Load(const std::string& fileName) override {
         if (fileName.empty()) {
-            error_ = "no file name";
-            return nullptr;
+            return Noted(nullptr, "no file name given");
         }
-        HMODULE library =
+        HMODULE module =
             LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-        if (library == nullptr) {
-            error_ = "error " + std::to_string(GetLastError());
-        }
-        return reinterpret_cast<LibraryHandle>(library);
+        return Noted(reinterpret_cast<LibraryHandle>(module),
+                     "error " + std::to_string(GetLastError()));
     }
     void* FindSymbol(LibraryHandle library, const char* name) override {
         if (library == nullptr || name == nullptr) {
@@ -40,10 +55,6 @@ public:
             FreeLibrary(static_cast<HMODULE>(library));
         }
     }
-    std::string LastError() const override { return error_; }
-
-private:
-    std::string error_;
 };
 using SystemLoader = WindowsLibraryLoader;
 
@@ -51,19 +62,15 @@ using SystemLoader = WindowsLibraryLoader;
 
 // A name without a slash is found through the dynamic linker's search path (LD_LIBRARY_PATH,
 // the cache, the default folders); its functions stay private to this handle.
-class DlLibraryLoader final : public LibraryLoader {
+class DlLibraryLoader final : public NotingLoader {
 public:
     LibraryHandle Load(const std::string& fileName) override {
         if (fileName.empty()) {
-            error_ = "no file name";
-            return nullptr;
+            return Noted(nullptr, "no file name given");
         }
-        void* library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) {
-            const char* reason = dlerror();
-            error_ = reason != nullptr ? reason : "";
-        }
-        return library;
+        LibraryHandle library = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const char* reason = library == nullptr ? dlerror() : nullptr;
+        return Noted(library, reason != nullptr ? reason : "");
     }
     void* FindSymbol(LibraryHandle library, const char* name) override {
         if (library == nullptr || name == nullptr) {
@@ -76,10 +83,6 @@ public:
             dlclose(library);
         }
     }
-    std::string LastError() const override { return error_; }
-
-private:
-    std::string error_;
 };
 using SystemLoader = DlLibraryLoader;
 
@@ -90,6 +93,23 @@ using SystemLoader = DlLibraryLoader;
 LibraryLoader& SystemLibraryLoader() {
     static SystemLoader loader;
     return loader;
+}
+
+std::string LibraryPath(LibraryHandle library) {
+    if (library == nullptr) {
+        return {};
+    }
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(library), path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+#else
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) {
+        return {};
+    }
+    return map->l_name;
+#endif
 }
 
 } // namespace platform

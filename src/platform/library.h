@@ -17,11 +17,15 @@ public:
     // The address of the exported function with this name; nullptr when it is missing.
     virtual void* FindSymbol(LibraryHandle library, const char* name) = 0;
     virtual void Unload(LibraryHandle library) = 0;
-    // Why the last Load failed, as the system says it; empty when it gives no reason.
+    // Why the last Load failed, as the system says it; empty when it gives no reason or the
+    // last Load succeeded.
     virtual std::string LastError() const { return {}; }
 };
 
 // dlopen on Linux, LoadLibraryEx with a safe search path on Windows.
 LibraryLoader& SystemLibraryLoader();
+
+// The file the system loader resolved for a library it loaded; empty when it cannot tell.
+std::string LibraryPath(LibraryHandle library);
 
 } // namespace platform

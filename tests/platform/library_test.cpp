@@ -62,4 +62,27 @@ TEST(SystemLibraryLoader, RefusesWhatCannotBeLoaded) {
     loader.Unload(nullptr); // no library: nothing to do
 }
 
+TEST(SystemLibraryLoader, SaysWhyALoadFailedAndForgetsItAfterASuccess) {
+    platform::LibraryLoader& loader = platform::SystemLibraryLoader();
+    const std::string missing = std::string(PROBE_LIBRARY_PATH) + ".absent";
+    ASSERT_EQ(loader.Load(missing), nullptr);
+    EXPECT_NE(loader.LastError().find(missing), std::string::npos)
+        << loader.LastError();
+    ASSERT_EQ(loader.Load(std::string()), nullptr);
+    EXPECT_EQ(loader.LastError(), "no file name given");
+    platform::LibraryHandle library = loader.Load(PROBE_LIBRARY_PATH);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(loader.LastError(), "");
+    loader.Unload(library);
+}
+
+TEST(SystemLibraryLoader, TellsTheFileItResolvedForABareName) {
+    platform::LibraryLoader& loader = platform::SystemLibraryLoader();
+    platform::LibraryHandle library = loader.Load(PROBE_LIBRARY_NAME);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(platform::LibraryPath(library), PROBE_LIBRARY_PATH);
+    loader.Unload(library);
+    EXPECT_EQ(platform::LibraryPath(nullptr), "");
+}
+
 } // namespace

@@ -1,0 +1,138 @@
+// The platform is chosen as the toolkit chooses it: QT_QPA_PLATFORM (a list separated by ';',
+// each name possibly followed by ':' and options), else Wayland in a Wayland session and X
+// otherwise. The first platform that can be reached will do. X is asked through libxcb, loaded
+// for the purpose: xcb_connect parses DISPLAY in all its forms and goes through the server's
+// authorisation exactly as the toolkit's X platform does first, so a display it opens is one
+// the toolkit opens too; a plain socket test would misjudge TCP displays and refused
+// authorisation. Platforms that need no server (offscreen, minimal, ...) are not checked.
+#include "display_probe.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// libxcb's C interface, as far as the probe uses it.
+struct XcbConnection;
+using XcbConnectFn = XcbConnection* (*)(const char* display, int* screen);
+using XcbHasErrorFn = int (*)(XcbConnection* connection);
+using XcbDisconnectFn = void (*)(XcbConnection* connection);
+
+std::string Env(const char* name, bool* set) {
+    const char* value = std::getenv(name);
+    *set = value != nullptr;
+    return value != nullptr ? value : "";
+}
+
+std::string XProblem() {
+    bool set = false;
+    const std::string display = Env("DISPLAY", &set);
+    if (!set) {
+        return "DISPLAY is not set";
+    }
+    if (display.empty()) {
+        return "DISPLAY is empty";
+    }
+    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (xcb == nullptr) {
+        const char* reason = dlerror();
+        return std::string("the X client library cannot be loaded: ") +
+               (reason != nullptr ? reason : "libxcb.so.1");
+    }
+    const auto connect = reinterpret_cast<XcbConnectFn>(dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<XcbHasErrorFn>(dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<XcbDisconnectFn>(dlsym(xcb, "xcb_disconnect"));
+    std::string problem;
+    if (connect == nullptr || hasError == nullptr || disconnect == nullptr) {
+        problem = "libxcb.so.1 lacks xcb_connect";
+    } else {
+        XcbConnection* connection = connect(display.c_str(), nullptr);
+        if (connection == nullptr || hasError(connection) != 0) {
+            problem = "cannot open the X display DISPLAY=" + display;
+        }
+        if (connection != nullptr) {
+            disconnect(connection); // also frees a connection that failed
+        }
+    }
+    dlclose(xcb);
+    return problem;
+}
+
+std::string WaylandProblem() {
+    bool set = false;
+    std::string name = Env("WAYLAND_DISPLAY", &set);
+    if (name.empty()) {
+        name = "wayland-0";
+    }
+    if (name[0] != '/') {
+        const std::string runtime = Env("XDG_RUNTIME_DIR", &set);
+        if (runtime.empty()) {
+            return "XDG_RUNTIME_DIR is not set, so the Wayland display cannot be found";
+        }
+        name = runtime + "/" + name;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= sizeof address.sun_path) {
+        return "the Wayland socket path is too long: " + name;
+    }
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return "cannot create a socket";
+    }
+    const bool connected =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected ? "" : "cannot connect to the Wayland display " + name;
+}
+
+std::vector<std::string> Platforms() {
+    bool set = false;
+    const std::string requested = Env("QT_QPA_PLATFORM", &set);
+    std::vector<std::string> names;
+    std::string_view rest = requested;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(';');
+        std::string_view entry = rest.substr(0, end);
+        entry = entry.substr(0, entry.find(':'));
+        if (!entry.empty()) {
+            names.emplace_back(entry);
+        }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    if (names.empty()) {
+        if (Env("XDG_SESSION_TYPE", &set) == "wayland") {
+            names.emplace_back("wayland");
+        }
+        names.emplace_back("xcb");
+    }
+    return names;
+}
+
+} // namespace
+
+std::string DisplayProblem() {
+    std::string problems;
+    for (const std::string& platform : Platforms()) {
+        std::string problem;
+        if (platform == "xcb") {
+            problem = XProblem();
+        } else if (platform.rfind("wayland", 0) == 0) {
+            problem = WaylandProblem();
+        }
+        if (problem.empty()) {
+            return {};
+        }
+        problems += (problems.empty() ? "" : "; ") + problem;
+    }
+    return problems;
+}

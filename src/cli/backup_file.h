@@ -1,0 +1,33 @@
+// The backup file: a JSON document holding a controller's configuration image (authoritative),
+// its checksum, where and when it was read, and the decoded fields by name for people and for
+// diff tools.
+#pragma once
+
+#include "config/cfg_image.h"
+
+#include <string>
+#include <vector>
+
+// The version this program writes and the only one it reads.
+inline constexpr int kCfgBackupFormatVersion = 1;
+// The value of the document's "format" key.
+inline constexpr const char* kCfgBackupFormatName = "tessel-configuration";
+
+struct CfgBackup {
+    CfgImage image{};
+    std::string resource;       // the VISA resource it was read from
+    std::string identification; // the controller's reply to *IDN?
+    std::string time;           // when it was read, UTC, e.g. "2024-05-01T12:00:00Z"
+};
+
+std::string CfgBackupToJson(const CfgBackup& backup);
+
+// Reads a document written by CfgBackupToJson. False, with *error saying what is wrong, for a
+// text that is not such a document, a format version other than kCfgBackupFormatVersion, an
+// image that is not 256 bytes of hex, or a checksum that does not match the image. Fields that
+// disagree with the image are named in *warnings (the image is what counts).
+bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* error,
+                       std::vector<std::string>* warnings);
+
+// The current time as CfgBackup::time holds it.
+std::string CfgBackupTimeNow();

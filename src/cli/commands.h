@@ -1,0 +1,43 @@
+// The subcommands that need no display: show, backup, restore, diff. Each returns the
+// program's exit status: 0 done, 1 failed (the cause is on standard error); diff returns 0
+// when the configurations are equal, 1 when they differ and 2 on any error, as diff does.
+#pragma once
+
+#include "cli/progress.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kCfgExitOk = 0;
+inline constexpr int kCfgExitFailed = 1;
+inline constexpr int kCfgExitUsage = 2;
+
+// A number from 0 to max, decimal or hex with 0x in front.
+std::optional<std::uint32_t> CfgParseNumber(std::string_view text, std::uint32_t max);
+
+// What a command works on: a controller by its VISA resource name, or a backup file.
+struct CfgTarget {
+    bool isFile = false;
+    std::string name; // the resource name or the file's path
+};
+
+// Takes one target from the front of words: "gpib-vxi BOARD LA", "--resource NAME" or a file.
+// False, with *error, for words that are no target.
+bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::string* error);
+
+// Where a command writes: its result on out, causes and notes on err, waits through progress.
+struct CfgCommandIo {
+    std::FILE* out;
+    std::FILE* err;
+    CfgProgress* progress;
+};
+
+int CfgShow(const CfgCommandIo& io, const CfgTarget& target, bool json);
+int CfgBackupTo(const CfgCommandIo& io, const CfgTarget& source, const std::string& file);
+int CfgRestore(const CfgCommandIo& io, const std::string& file, const CfgTarget& target,
+               bool dryRun);
+int CfgDiff(const CfgCommandIo& io, const CfgTarget& a, const CfgTarget& b);

@@ -1,0 +1,43 @@
+// Every field of a configuration by name, grouped and shown as the pages show it, and the
+// differences between two configurations field by field.
+#pragma once
+
+#include "config/cfg_record.h"
+
+#include <string>
+#include <vector>
+
+// One value as a page shows it: hex with 0x in front, decimal, on/off, or the choice's text.
+struct CfgFieldText {
+    std::string sheet; // "General", "Advanced", or "Other" for what no page shows
+    std::string page;  // "GPIB", "VXI", "pSOS", "Code Instrument", ...
+    std::string name;  // the page's label, with the position for tables
+    std::string value;
+};
+
+// All fields in page order; every bit of image bytes 0 to 251 shows in at least one of them.
+std::vector<CfgFieldText> CfgDescribeFields(const CfgRecord& record);
+
+struct CfgFieldChange {
+    std::string page;
+    std::string name;
+    std::string before;
+    std::string after;
+};
+
+// The fields whose text differs, in page order.
+std::vector<CfgFieldChange> CfgDiffFields(const CfgRecord& before, const CfgRecord& after);
+
+// A field whose value the record's setter would not store as it is.
+struct CfgFieldRefusal {
+    std::string page;
+    std::string name;
+    std::string value;  // as the record holds it
+    int status;         // the setter's status; CFG_OK when it would store something else
+    std::string reason; // the status's name and meaning, or what the setter would store
+};
+
+// Applies each field's setter, with the field's own value, to a copy of record as it stands,
+// and reports every field that the setter refuses or would store as another value (what the
+// setter does to other fields as a consequence is not judged).
+std::vector<CfgFieldRefusal> CfgCheckFields(const CfgRecord& record);

@@ -1,0 +1,9 @@
+// quillon info: the VISA library this build binds, what it lacks, who made it, and every
+// GPIB-VXI instrument it lists with its identification and the revision gate's verdict.
+#pragma once
+
+#include "cli/commands.h"
+
+// 0 when the library is usable (whatever the instruments answer), 1 when it is missing or
+// lacks a function.
+int CfgInfo(const CfgCommandIo& io);

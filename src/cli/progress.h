@@ -1,0 +1,38 @@
+// The link's waits, shown on standard error as a bar with the step's name and the time left.
+#pragma once
+
+#include "platform/sleeper.h"
+
+#include <cstdio>
+#include <string>
+
+class CfgProgress final : public platform::Sleeper {
+public:
+    // Draws on stream only when show is true; it waits all the same.
+    CfgProgress(std::FILE* stream, bool show);
+    ~CfgProgress() override;
+    CfgProgress(const CfgProgress&) = delete;
+    CfgProgress& operator=(const CfgProgress&) = delete;
+
+    // A step whose waits add up to totalMs begins.
+    void Begin(const std::string& step, unsigned totalMs);
+    // The step is over: its line is cleared.
+    void End();
+    // Clears the bar's line for a message; the bar comes back at the next redraw.
+    void ClearLine();
+
+    void Sleep(unsigned milliseconds) override;
+
+    // True when standard error is a terminal, where a bar can be redrawn in place.
+    static bool StderrIsTerminal();
+
+private:
+    void Draw();
+
+    std::FILE* stream_;
+    bool show_;
+    bool drawn_ = false;
+    std::string step_;
+    unsigned totalMs_ = 0;
+    unsigned doneMs_ = 0;
+};

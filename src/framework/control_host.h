@@ -13,6 +13,9 @@
 //   but 0 to 9, with a beep, whatever its class (a CCfgHexEdit included).
 // - An edit with the dynamic property "maxTypedLength" (int > 0) refuses typing beyond that
 //   many characters; text set by code is never cut. DataExchange::Text sets it from its limit.
+// - A page whose top widget has the dynamic property "sharedColumns" set to true and a grid
+//   layout shares the widths of the grid's columns with the other such pages of its sheet
+//   (framework/sheet_layout.h).
 #pragma once
 
 #include <QObject>
@@ -72,9 +75,9 @@ protected:
     void Map(int id, ControlEvent event, std::function<void()> handler);
 
     // Builds the controls of the template into host (the generated Ui class's setupUi). For a
-    // Dialog, host is the QDialog itself. It may run an extra time on a temporary widget, to
-    // read the template's window title, so it should only build widgets; the controls are then
-    // found by their identifiers.
+    // Dialog, host is the QDialog itself. It also runs on temporary widgets, to read the
+    // template's window title and size (a sheet measures its pages each time it opens), so it
+    // should only build widgets; the controls are then found by their identifiers.
     virtual void CreateControls(QWidget* host) = 0;
 
     // Creates the window, indexes its controls by identifier and wires the message map.

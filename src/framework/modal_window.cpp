@@ -2,11 +2,34 @@
 
 #include "framework/focus_state.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QPointer>
+#include <QStyle>
 
+#include <algorithm>
 #include <utility>
 
 namespace fw::detail {
+
+namespace {
+
+// Room beside the caption, in title bar heights: the window menu, minimise (which some window
+// managers show on every dialog), maximise (which some draw, disabled, on a window of fixed
+// size), close, and the ends of the title bar.
+constexpr int kTitleBarButtons = 5;
+
+} // namespace
+
+int CaptionWidth(const QWidget& window) {
+    // The desktop's title bar font where the platform tells it, else the window's own; bold,
+    // as most title bars draw it.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int button = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarButtons * button;
+}
 
 ModalWindow::ModalWindow(QWidget* owner, std::function<void()> onReject)
     : QDialog(owner), onReject_(std::move(onReject)) {
@@ -14,6 +37,21 @@ ModalWindow::ModalWindow(QWidget* owner, std::function<void()> onReject)
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
     setModal(true);
+}
+
+void ModalWindow::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        // The content is complete now (a sheet's first page, a dialog's initial values); a
+        // window manager offers no resizing or maximising of a window whose least and greatest
+        // sizes are equal.
+        if (layout() != nullptr) {
+            layout()->activate();
+        }
+        QSize size = layout() != nullptr ? sizeHint().expandedTo(minimumSizeHint()) : this->size();
+        size.setWidth(std::max(size.width(), CaptionWidth(*this)));
+        setFixedSize(size);
+    }
+    QDialog::setVisible(visible);
 }
 
 void ModalWindow::showEvent(QShowEvent* event) {

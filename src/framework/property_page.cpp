@@ -16,12 +16,16 @@ QString PropertyPage::caption() const {
     }
     if (!captionKnown_) {
         // The title is part of the template: build it once, away from any window, to read it.
-        auto probe = std::make_unique<QWidget>();
-        const_cast<PropertyPage*>(this)->CreateControls(probe.get());
-        caption_ = probe->windowTitle();
+        caption_ = BuildTemplate()->windowTitle();
         captionKnown_ = true;
     }
     return caption_;
+}
+
+std::unique_ptr<QWidget> PropertyPage::BuildTemplate() const {
+    auto probe = std::make_unique<QWidget>();
+    const_cast<PropertyPage*>(this)->CreateControls(probe.get());
+    return probe;
 }
 
 bool PropertyPage::OnInitDialog() {

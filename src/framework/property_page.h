@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace fw {
 
 class PropertySheet;
@@ -24,6 +26,10 @@ public:
         caption_ = caption;
         captionKnown_ = true;
     }
+    // The page's template built on a new parentless widget, apart from the page's window and
+    // its message map: to read what the template says (its title, its size) before the page
+    // is first shown.
+    std::unique_ptr<QWidget> BuildTemplate() const;
 
     // Called once, when the window has been created. Base: writes the members to the
     // controls and returns true.

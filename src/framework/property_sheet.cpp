@@ -4,6 +4,7 @@
 #include "framework/modal_window.h"
 #include "framework/owner_window.h"
 #include "framework/property_page.h"
+#include "framework/sheet_layout.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -60,6 +62,7 @@ public:
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* apply = nullptr;
+    detail::PageLayout pageLayout;
 
     void Step(int step, bool keyboard) {
         const int n = sheet_.GetPageCount();
@@ -207,12 +210,21 @@ int PropertySheet::DoModal() {
     impl_->stack = new QStackedWidget(dialog);
     impl_->stack->setObjectName(QStringLiteral("sheetPages"));
     impl_->stack->setFrameShape(QFrame::StyledPanel);
+    // The sheet takes the size of its largest page now, so that it keeps it when the other
+    // pages' windows are created.
+    impl_->pageLayout = detail::MeasurePages(pages_);
+    const int frame = 2 * impl_->stack->frameWidth();
+    impl_->stack->setMinimumSize(impl_->pageLayout.size + QSize(frame, frame));
     layout->setSpacing(0);
     layout->addWidget(impl_->tabs);
     layout->addWidget(impl_->stack, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 8, 0, 0);
+    // The column has no spacing, so that the tabs sit on the pages; the buttons have the
+    // style's (6 pixels where the style leaves it to the layout).
+    const int spacing = dialog->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    buttons->setSpacing(spacing >= 0 ? spacing : 6);
     buttons->addStretch(1);
     const auto makeButton = [&](const char* text, int id) {
         auto* b = new QPushButton(QString::fromLatin1(text), dialog);
@@ -278,6 +290,7 @@ void PropertySheet::ShowPage(int index) {
         if (w->layout() == nullptr) {
             w->setMinimumSize(w->size());
         }
+        detail::ShareColumns(*w, impl_->pageLayout);
         impl_->stack->addWidget(w);
         const std::vector<QWidget*> chain = TabChain(w);
         QWidget* previous = impl_->tabs;

@@ -92,6 +92,9 @@ void FakeDialog::DoDataExchange(fw::DataExchange& dx) {
 
 bool FakeDialog::OnInitDialog() {
     log_.Add(QStringLiteral("dialog:init"));
+    if (!caption.isEmpty()) {
+        window()->setWindowTitle(caption);
+    }
     m_nChoice = 0;
     return fw::Dialog::OnInitDialog();
 }

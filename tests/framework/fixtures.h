@@ -105,6 +105,8 @@ public:
 
     int m_nChoice = -1;
     std::uint32_t m_nNumber = 0;
+    // When set, OnInitDialog gives the window this caption instead of the template's.
+    QString caption;
 
 protected:
     void CreateControls(QWidget* host) override;

@@ -1,0 +1,38 @@
+// How the pages of a sheet share one size and, where their templates ask for it, one set of
+// column widths. Not used outside src/framework.
+//
+// A page template whose top widget carries the dynamic property "sharedColumns" (true) and is
+// laid out by a QGridLayout lines its columns up with the other such pages of its sheet: each
+// column is as wide as the widest of that column on those pages, so that labels and fields
+// stand in the same place whichever page is shown.
+#pragma once
+
+#include <QSize>
+
+#include <vector>
+
+class QWidget;
+
+namespace fw {
+
+class PropertyPage;
+
+// Name of the dynamic property of a page template that lines its grid up with the others.
+inline constexpr const char* kSharedColumnsProperty = "sharedColumns";
+
+namespace detail {
+
+struct PageLayout {
+    std::vector<int> columns; // the least width of each shared grid column
+    QSize size;               // the size of the largest page, shared columns applied
+};
+
+// Measures the pages on their templates, built apart from their windows, so that the sheet
+// can take its size before any page window exists and keep it when the others appear.
+PageLayout MeasurePages(const std::vector<PropertyPage*>& pages);
+
+// Gives a page window built from a "sharedColumns" template the columns of layout.
+void ShareColumns(QWidget& page, const PageLayout& layout);
+
+} // namespace detail
+} // namespace fw

@@ -23,6 +23,6 @@ struct ModuleLifetime {
     ModuleLifetime& operator=(const ModuleLifetime&) = delete;
 };
 
-const ModuleLifetime lifetime;
+ModuleLifetime g_moduleLifetime;
 
 } // namespace

@@ -1,5 +1,6 @@
-// The property sheet: its window, the steps of every way of switching pages, OK, Apply and the
-// ways of cancelling, with a host window that owns it.
+// The property sheet: its window, a page shown again, OK, Apply, the ways of cancelling and
+// clicks on the page, with a host window that owns it (the ways of switching are in
+// sheet_tab_bar_test.cpp).
 #include "fixtures.h"
 
 #include "framework/message_box.h"
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <optional>
 
@@ -98,116 +98,6 @@ TEST_F(SheetTest, OpensOwnedByTheActiveWindowWithTheFirstPageOnly) {
     RunSheet(sheet, [&](QDialog*) { EXPECT_TRUE(p0.HasWindow()); });
     EXPECT_EQ(log.entries().mid(0, 2), Entries({"p0:init", "p0:setActive"}));
 }
-
-enum class Switch { TabClick, CtrlTab, CtrlShiftTab, CtrlPageDown, Wheel };
-enum class Outcome { Switches, KillActiveRefuses, ReadFails };
-
-const char* Name(Switch s) {
-    switch (s) {
-    case Switch::TabClick:
-        return "TabClick";
-    case Switch::CtrlTab:
-        return "CtrlTab";
-    case Switch::CtrlShiftTab:
-        return "CtrlShiftTab";
-    case Switch::CtrlPageDown:
-        return "CtrlPageDown";
-    case Switch::Wheel:
-        return "Wheel";
-    }
-    return "";
-}
-
-const char* Name(Outcome o) {
-    switch (o) {
-    case Outcome::Switches:
-        return "Switches";
-    case Outcome::KillActiveRefuses:
-        return "KillActiveRefuses";
-    case Outcome::ReadFails:
-        return "ReadFails";
-    }
-    return "";
-}
-
-class SheetSwitch : public SheetTest,
-                    public ::testing::WithParamInterface<std::tuple<Switch, Outcome>> {
-protected:
-    static void Do(Switch how, QDialog* dlg) {
-        QWidget* focus = QApplication::focusWidget();
-        switch (how) {
-        case Switch::TabClick:
-            QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
-                              Tabs(dlg)->tabRect(1).center());
-            break;
-        case Switch::CtrlTab:
-            QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
-            break;
-        case Switch::CtrlShiftTab: // wraps from the first page to the last
-            QTest::keyClick(focus, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-            break;
-        case Switch::CtrlPageDown:
-            QTest::keyClick(focus, Qt::Key_PageDown, Qt::ControlModifier);
-            break;
-        case Switch::Wheel: {
-            const QPointF at = Tabs(dlg)->rect().center();
-            QWheelEvent wheel(at, Tabs(dlg)->mapToGlobal(at), QPoint(), QPoint(0, -120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(Tabs(dlg), &wheel);
-            break;
-        }
-        }
-    }
-};
-
-TEST_P(SheetSwitch, LeavesTheFieldThenAsksThePageThenSwitches) {
-    const auto [how, outcome] = GetParam();
-    RunSheet(sheet, [&](QDialog* dlg) {
-        p0.killResult = outcome != Outcome::KillActiveRefuses;
-        p0.readOnLeave = outcome == Outcome::ReadFails;
-        if (outcome == Outcome::ReadFails) {
-            Edit(p0, kDecimalHex)->setText(QStringLiteral("1x"));
-        }
-        FocusField();
-
-        Do(how, dlg);
-
-        switch (outcome) {
-        case Outcome::Switches:
-            EXPECT_EQ(log.entries(),
-                      Entries({"p0:leave", "p0:killActive", "p1:init", "p1:setActive"}));
-            EXPECT_EQ(sheet.GetActiveIndex(), 1);
-            EXPECT_EQ(Tabs(dlg)->currentIndex(), 1);
-            EXPECT_TRUE(p1.HasWindow() && p1.window()->isVisible());
-            EXPECT_FALSE(p0.window()->isVisible());
-            break;
-        case Outcome::KillActiveRefuses:
-        case Outcome::ReadFails:
-            EXPECT_EQ(log.entries(), outcome == Outcome::ReadFails
-                                         ? Entries({"p0:leave"})
-                                         : Entries({"p0:leave", "p0:killActive"}));
-            EXPECT_EQ(sheet.GetActiveIndex(), 0);
-            EXPECT_EQ(Tabs(dlg)->currentIndex(), 0);
-            EXPECT_FALSE(p1.HasWindow());
-            break;
-        }
-        if (outcome == Outcome::ReadFails) {
-            EXPECT_EQ(recorder.messages.size(), 1);
-            EXPECT_EQ(QApplication::focusWidget(), Edit(p0, kDecimalHex));
-            EXPECT_EQ(Edit(p0, kDecimalHex)->selectedText(), QStringLiteral("1x"));
-        }
-    });
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, SheetSwitch,
-    ::testing::Combine(::testing::Values(Switch::TabClick, Switch::CtrlTab, Switch::CtrlShiftTab,
-                                         Switch::CtrlPageDown, Switch::Wheel),
-                       ::testing::Values(Outcome::Switches, Outcome::KillActiveRefuses,
-                                         Outcome::ReadFails)),
-    [](const auto& p) {
-        return std::string(Name(std::get<0>(p.param))) + Name(std::get<1>(p.param));
-    });
 
 TEST_F(SheetTest, SwitchingBackShowsTheExistingWindowWithoutInitialisingItAgain) {
     RunSheet(sheet, [&](QDialog* dlg) {

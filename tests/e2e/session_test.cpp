@@ -1,7 +1,8 @@
 // A whole configuration session as a host runs it: this test loads the built module, which
 // binds the built simulated controller through the library path, with the protocol's real
 // waits. The sheets and message boxes are driven from timers as a person would.
-#include "modal_driver.h"
+#include "support/modal_driver.h"
+#include "support/qt_print.h"
 
 #include "config/cfg_factory.h"
 #include "config/cfg_image.h"
@@ -150,7 +151,7 @@ protected:
     fs::path dir_;
     void* module_ = nullptr;
     ConfigureGpibVxiFn configure_ = nullptr;
-    ModalDriver driver_;
+    testsupport::ModalDriver driver_;
 };
 
 const std::string kLeave = "36";
@@ -173,7 +174,7 @@ TEST_F(Session, CancelWritesNothingAndStillLeavesConfigurationMode) {
     EXPECT_EQ(writes[writes.size() - 2], kLeave);
     EXPECT_EQ(writes.back(), kStx);
     EXPECT_EQ(Count("viClose"), 2);
-    EXPECT_TRUE(driver_.messages().empty());
+    EXPECT_TRUE(driver_.seen().empty());
     EXPECT_FALSE(StoredImage().has_value()); // the new controller still has its factory image
 }
 
@@ -218,13 +219,13 @@ TEST_F(Session, AnEditAndOkWriteTheImageAndTheNextSessionShowsIt) {
 TEST_F(Session, OldFirmwareShowsBothMessagesInOrderAndLeavesConfigurationModeAlone) {
     Simulate({{"firmware", "A.6"}});
     EXPECT_EQ(Configure(), -1);
-    ASSERT_EQ(driver_.messages().size(), 2U);
-    EXPECT_EQ(driver_.messages()[0].text,
+    ASSERT_EQ(driver_.seen().size(), 2U);
+    EXPECT_EQ(driver_.seen()[0].text,
               "This GPIB-VXI EEprom Revision (SW Ver A.6 HW Rev C) does not support hardware "
               "configuration\nMust have SW Ver A.7 or later, and HW Rev C or later");
-    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
-    for (const auto& m : driver_.messages()) {
-        EXPECT_EQ(m.caption, "QLN");
+    EXPECT_EQ(driver_.seen()[1].text, kCouldNotConfigure);
+    for (const auto& m : driver_.seen()) {
+        EXPECT_EQ(m.title, "QLN");
     }
     const auto writes = Writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), kLeave), 0);
@@ -234,12 +235,11 @@ TEST_F(Session, OldFirmwareShowsBothMessagesInOrderAndLeavesConfigurationModeAlo
 TEST_F(Session, AShortImageFailsTheOpenButConfigurationModeIsLeft) {
     Simulate({{"faults", {{"shortImage", 100}}}});
     EXPECT_EQ(Configure(), -1);
-    ASSERT_EQ(driver_.messages().size(), 2U);
-    EXPECT_EQ(driver_.messages()[0].text.rfind(
-                  "Error reading configuration from GPIB-VXI instrument.  viRead returned 0x", 0),
-              0U);
-    EXPECT_NE(driver_.messages()[0].text.find(" with 100 of 256 bytes"), std::string::npos);
-    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
+    ASSERT_EQ(driver_.seen().size(), 2U);
+    EXPECT_TRUE(driver_.seen()[0].text.startsWith(
+        "Error reading configuration from GPIB-VXI instrument.  viRead returned 0x"));
+    EXPECT_TRUE(driver_.seen()[0].text.contains(" with 100 of 256 bytes"));
+    EXPECT_EQ(driver_.seen()[1].text, kCouldNotConfigure);
     const auto writes = Writes();
     ASSERT_GE(writes.size(), 2U);
     EXPECT_EQ(writes[writes.size() - 2], kLeave);
@@ -251,17 +251,17 @@ TEST_F(Session, AnUnknownResourceShowsTheOpenMessage) {
     Simulate();
     const std::string name = "GPIB-VXI3::9::INSTR";
     EXPECT_EQ(Configure(reinterpret_cast<std::uintptr_t>(name.c_str()), 7), -1);
-    ASSERT_EQ(driver_.messages().size(), 2U);
-    EXPECT_EQ(driver_.messages()[0].text,
+    ASSERT_EQ(driver_.seen().size(), 2U);
+    EXPECT_EQ(driver_.seen()[0].text,
               "Error opening VISA session to GPIB-VXI3::9::INSTR.  viOpen returned 0xbfff0011");
-    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
+    EXPECT_EQ(driver_.seen()[1].text, kCouldNotConfigure);
 }
 
 TEST_F(Session, AnUnsupportedInterfaceTypeNeverLoadsVisa) {
     Simulate();
     EXPECT_EQ(Configure(0x0007, 5), -1);
-    ASSERT_EQ(driver_.messages().size(), 1U);
-    EXPECT_EQ(driver_.messages()[0].text, kCouldNotConfigure);
+    ASSERT_EQ(driver_.seen().size(), 1U);
+    EXPECT_EQ(driver_.seen()[0].text, kCouldNotConfigure);
     EXPECT_TRUE(Transcript().empty());
 }
 
@@ -274,8 +274,8 @@ TEST_F(Session, ASecondCallWhileASessionRunsIsRefusedAndTouchesNothing) {
     });
     EXPECT_EQ(Configure(), 0);
     EXPECT_EQ(nested, -1);
-    ASSERT_EQ(driver_.messages().size(), 1U);
-    EXPECT_EQ(driver_.messages()[0].text, kCouldNotConfigure);
+    ASSERT_EQ(driver_.seen().size(), 1U);
+    EXPECT_EQ(driver_.seen()[0].text, kCouldNotConfigure);
     // The running session still ended normally.
     const auto writes = Writes();
     EXPECT_EQ(writes.back(), kStx);

@@ -61,6 +61,7 @@ protected:
     }
 
     QWidget host;
+    testsupport::ModalDriver modal;
     EventLog log;
     Recorder recorder;
     FakePage p0{QStringLiteral("p0"), log};
@@ -69,7 +70,7 @@ protected:
 };
 
 TEST_F(SheetTest, OpensOwnedByTheActiveWindowWithTheFirstPageOnly) {
-    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+    const int result = RunSheet(modal, sheet, [&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Tessel Sheet "));
         EXPECT_EQ(dlg->parentWidget(), &host);
         EXPECT_TRUE(dlg->isModal());
@@ -95,12 +96,12 @@ TEST_F(SheetTest, OpensOwnedByTheActiveWindowWithTheFirstPageOnly) {
     EXPECT_EQ(sheet.GetPage(1), &p1);
 
     log.Clear();
-    RunSheet(sheet, [&](QDialog*) { EXPECT_TRUE(p0.HasWindow()); });
+    RunSheet(modal, sheet, [&](QDialog*) { EXPECT_TRUE(p0.HasWindow()); });
     EXPECT_EQ(log.entries().mid(0, 2), Entries({"p0:init", "p0:setActive"}));
 }
 
 TEST_F(SheetTest, SwitchingBackShowsTheExistingWindowWithoutInitialisingItAgain) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         FocusField();
         QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
                           Tabs(dlg)->tabRect(1).center());
@@ -113,7 +114,7 @@ TEST_F(SheetTest, SwitchingBackShowsTheExistingWindowWithoutInitialisingItAgain)
 }
 
 TEST_F(SheetTest, OkAsksTheCurrentPageThenAppliesTheShownPagesInOrderThenCloses) {
-    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+    const int result = RunSheet(modal, sheet, [&](QDialog* dlg) {
         p0.killResult = false;
         FocusField();
         QTest::mouseClick(Button(dlg, fw::IDOK), Qt::LeftButton);
@@ -131,7 +132,7 @@ TEST_F(SheetTest, OkAsksTheCurrentPageThenAppliesTheShownPagesInOrderThenCloses)
 }
 
 TEST_F(SheetTest, FalseOnApplyKeepsTheSheetOpenAndStopsTheApplies) {
-    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+    const int result = RunSheet(modal, sheet, [&](QDialog* dlg) {
         QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
                           Tabs(dlg)->tabRect(1).center());
         p0.SetModified(true);
@@ -151,7 +152,7 @@ TEST_F(SheetTest, FalseOnApplyKeepsTheSheetOpenAndStopsTheApplies) {
 }
 
 TEST_F(SheetTest, ApplyIsEnabledByAModifiedPageAndDisabledAfterAnApply) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         QPushButton* apply = Button(dlg, fw::ID_APPLY_NOW);
         EXPECT_FALSE(apply->isEnabled());
         p0.SetModified(true);
@@ -179,7 +180,7 @@ TEST_F(SheetTest, ApplyIsEnabledByAModifiedPageAndDisabledAfterAnApply) {
 }
 
 TEST_F(SheetTest, EnterInAnEditPressesOkAndTheFieldKeepsTheFocus) {
-    const int result = RunSheet(sheet, [&](QDialog*) {
+    const int result = RunSheet(modal, sheet, [&](QDialog*) {
         FocusField();
         QTest::keyClicks(Edit(p0, kDecimalHex), QStringLiteral("5"));
         QTest::keyClick(Edit(p0, kDecimalHex), Qt::Key_Return);
@@ -191,7 +192,7 @@ TEST_F(SheetTest, EnterInAnEditPressesOkAndTheFieldKeepsTheFocus) {
 }
 
 TEST_F(SheetTest, EnterWithAnUnreadableFieldKeepsTheSheetOpenOnIt) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         FocusField();
         Edit(p0, kDecimalHex)->clear();
         QTest::keyClick(Edit(p0, kDecimalHex), Qt::Key_Return);
@@ -208,7 +209,7 @@ class SheetCancel : public SheetTest, public ::testing::WithParamInterface<Cance
 
 TEST_P(SheetCancel, ClosesWithoutAskingOrApplying) {
     const CancelWay way = GetParam();
-    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+    const int result = RunSheet(modal, sheet, [&](QDialog* dlg) {
         p0.SetModified(true);
         FocusField();
         switch (way) {
@@ -254,7 +255,7 @@ struct ClickCase {
 class SheetClick : public SheetTest, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(SheetClick, LeaveHandlerRunsBeforeTheClickHandler) {
-    RunSheet(sheet, [&](QDialog*) {
+    RunSheet(modal, sheet, [&](QDialog*) {
         FocusField();
         Click(Control(p0, GetParam().id));
         EXPECT_EQ(log.entries(), (QStringList{QStringLiteral("p0:leave"),
@@ -270,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, SheetClick,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SheetTest, FailedReadOnLeavingForAButtonDropsTheClick) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         p0.readOnLeave = true;
         Edit(p0, kDecimalHex)->setText(QStringLiteral("x"));
         FocusField();
@@ -296,18 +297,15 @@ TEST_F(SheetTest, FailedReadOnLeavingForAButtonDropsTheClick) {
 // A modal window opened by the leave handler of a click takes that click's release: the click
 // does not act afterwards, while clicks inside the modal window do.
 TEST_F(SheetTest, ModalWindowInALeaveHandlerDropsTheClickButNotItsOwnClicks) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         FakeDialog inner(log);
         int innerResult = 0;
         p0.onLeave = [&] {
-            WhenActive([] { return QApplication::activeModalWidget(); },
-                       [&](QWidget*) { Click(Control(inner, fw::IDOK)); });
+            modal.Then([&](QWidget*) { Click(Control(inner, fw::IDOK)); });
             innerResult = inner.DoModal();
             fw::SetMessageObserver({}); // a real box this time
-            SeenBox seen;
-            CloseNextMessageBox(seen);
             fw::MessageBox(QStringLiteral("note"));
-            EXPECT_TRUE(seen.seen);
+            EXPECT_EQ(modal.seen().size(), 1U);
         };
         FocusField();
         recorder.messages.clear();
@@ -324,7 +322,7 @@ TEST_F(SheetTest, ModalWindowInALeaveHandlerDropsTheClickButNotItsOwnClicks) {
 }
 
 TEST_F(SheetTest, LeaveDoesNotRunWhenAPopupTakesTheFocus) {
-    RunSheet(sheet, [&](QDialog*) {
+    RunSheet(modal, sheet, [&](QDialog*) {
         FocusField();
         QLineEdit* edit = Edit(p0, kDecimalHex);
         QFocusEvent popupOut(QEvent::FocusOut, Qt::PopupFocusReason);

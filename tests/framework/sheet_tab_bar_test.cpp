@@ -87,7 +87,7 @@ protected:
     }
 
     void Run(const Case& c, Veto veto) {
-        RunSheet(sheet, [&](QDialog* dlg) {
+        RunSheet(modal, sheet, [&](QDialog* dlg) {
             auto* tabs = dlg->findChild<QTabBar*>(QStringLiteral("sheetTabs"));
             auto* stack = dlg->findChild<QStackedWidget*>(QStringLiteral("sheetPages"));
             ASSERT_NE(tabs, nullptr);
@@ -137,6 +137,7 @@ protected:
     }
 
     QWidget host;
+    testsupport::ModalDriver modal;
     EventLog log;
     Recorder recorder;
     std::array<FakePage, 3> pages{FakePage{QStringLiteral("p0"), log},

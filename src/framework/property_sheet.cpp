@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -71,6 +72,14 @@ public:
         }
     }
 
+    // Takes the tab bar's own ways of switching (its mouse, keys and wheel handling) away from
+    // it, and catches every other change of its index.
+    void TakeOverTabs() {
+        tabs->installEventFilter(this);
+        QObject::connect(tabs, &QTabBar::currentChanged, this,
+                         [this](int index) { OnCurrentChanged(index); });
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != tabs) {
             return false;
@@ -90,32 +99,51 @@ public:
         case QEvent::Wheel: {
             const QPoint d = static_cast<QWheelEvent*>(event)->angleDelta();
             const int delta = std::abs(d.y()) >= std::abs(d.x()) ? d.y() : d.x();
-            const int target = sheet_.active_ + (delta > 0 ? -1 : 1);
-            if (delta != 0 && target >= 0 && target < sheet_.GetPageCount()) {
-                sheet_.SwitchTo(target, false);
+            if (delta != 0) {
+                Neighbour(delta > 0 ? -1 : 1);
             }
             return true;
         }
         case QEvent::KeyPress: {
-            auto* ke = static_cast<QKeyEvent*>(event);
-            if (ke->modifiers() == Qt::NoModifier &&
-                (ke->key() == Qt::Key_Left || ke->key() == Qt::Key_Right)) {
-                const int target = sheet_.active_ + (ke->key() == Qt::Key_Left ? -1 : 1);
-                if (target >= 0 && target < sheet_.GetPageCount()) {
-                    sheet_.SwitchTo(target, false);
-                }
-                return true;
+            // The tab bar moves on Left and Right whatever the modifiers (Shift, Ctrl, Alt,
+            // Meta, the keypad's), mirrored right to left.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Left && key != Qt::Key_Right) {
+                return false;
             }
-            return false;
-        }
-        case QEvent::Shortcut: // tab mnemonics would switch behind the sheet's back
+            const bool back = (key == Qt::Key_Left) != tabs->isRightToLeft();
+            Neighbour(back ? -1 : 1);
             return true;
+        }
         default:
             return false;
         }
     }
 
 private:
+    // The page next to the current one, without wrapping, as the tab bar itself moves.
+    void Neighbour(int step) {
+        const int target = sheet_.active_ + step;
+        if (target >= 0 && target < sheet_.GetPageCount()) {
+            sheet_.SwitchTo(target, false);
+        }
+    }
+
+    // Whatever else changed the index (an accessibility action, a tab's mnemonic, a scroll
+    // button): the bar shows the current page again, and the change goes through the switch,
+    // which moves the bar when it takes place.
+    void OnCurrentChanged(int index) {
+        const int current = sheet_.active_;
+        if (current < 0 || index == current) {
+            return;
+        }
+        {
+            const QSignalBlocker blocker(tabs);
+            tabs->setCurrentIndex(current);
+        }
+        sheet_.SwitchTo(index, false);
+    }
+
     PropertySheet& sheet_;
 };
 
@@ -160,6 +188,8 @@ void PropertySheet::RemovePage(PropertyPage* page) {
         }
         page->SuspendHandlers(true);
         page->DestroyWindow();
+        // The bar's index follows the removal; that is no switch.
+        const QSignalBlocker blocker(impl_->tabs);
         impl_->tabs->removeTab(index);
     }
     pages_.erase(it);
@@ -202,7 +232,7 @@ int PropertySheet::DoModal() {
     impl_->tabs->setObjectName(QStringLiteral("sheetTabs"));
     impl_->tabs->setFocusPolicy(Qt::StrongFocus);
     impl_->tabs->setExpanding(false);
-    impl_->tabs->installEventFilter(impl_);
+    impl_->TakeOverTabs();
     for (PropertyPage* page : pages_) {
         page->sheet_ = this;
         impl_->tabs->addTab(page->caption());

@@ -1,8 +1,10 @@
 // A modal property sheet: a tab bar and a stack of page windows that the sheet drives, so that
 // every way of switching pages (a click on a tab, Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn,
-// Ctrl+PgUp, the arrow keys on the focused tab bar, the mouse wheel over it) runs the same
-// steps: the focus leaves the edit (its leave handler runs; a failed read keeps the user there),
-// the current page's OnKillActive may refuse, then the switch and the new page's OnSetActive.
+// Ctrl+PgUp, Left and Right with any modifiers on the focused tab bar, the mouse wheel over it,
+// a tab's mnemonic, an accessibility action, anything else that moves the tab bar) runs the
+// same steps: the focus leaves the edit (its leave handler runs; a failed read keeps the user
+// there), the current page's OnKillActive may refuse, then the switch and the new page's
+// OnSetActive. A refused switch leaves the tab bar on the current page.
 // OK, Cancel and Apply buttons. A plain object: its window exists only while DoModal runs, so
 // it can be a static object of the module.
 #pragma once

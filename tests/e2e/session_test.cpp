@@ -1,7 +1,8 @@
 // A whole configuration session as a host runs it: this test loads the built module, which
 // binds the built simulated controller through the library path, with the protocol's real
 // waits. The sheets and message boxes are driven from timers as a person would.
-#include "modal_driver.h"
+#include "support/modal_driver.h"
+#include "support/qt_print.h"
 
 #include "config/cfg_accessors.h"
 #include "config/cfg_factory.h"
@@ -181,7 +182,7 @@ protected:
     fs::path dir_;
     void* module_ = nullptr;
     ConfigureGpibVxiFn configure_ = nullptr;
-    ModalDriver driver_;
+    testsupport::ModalDriver driver_;
 };
 
 const std::string kLeave = "36";
@@ -204,7 +205,7 @@ TEST_F(Session, CancelWritesNothingAndStillLeavesConfigurationMode) {
     EXPECT_EQ(writes[writes.size() - 2], kLeave);
     EXPECT_EQ(writes.back(), kStx);
     EXPECT_EQ(Count("viClose"), 2);
-    EXPECT_TRUE(driver_.messages().empty());
+    EXPECT_TRUE(driver_.seen().empty());
     EXPECT_FALSE(StoredImage().has_value()); // the new controller still has its factory image
 }
 
@@ -249,7 +250,7 @@ TEST_F(Session, AFailedStoreShowsTheWriteErrorKeepsTheEditAndALaterApplyStoresIt
         // Leaving the field stores it and enables Apply.
         QTest::keyClick(address, Qt::Key_Tab);
         QTest::mouseClick(Button(sheet, "Apply"), Qt::LeftButton);
-        messagesAfterFailure = driver_.messages().size();
+        messagesAfterFailure = driver_.seen().size();
         afterFailure = address->text().toStdString();
         applyEnabled = Button(sheet, "Apply")->isEnabled();
         fs::remove(imageFile);
@@ -259,8 +260,8 @@ TEST_F(Session, AFailedStoreShowsTheWriteErrorKeepsTheEditAndALaterApplyStoresIt
     EXPECT_EQ(Configure(), 0);
     EXPECT_TRUE(driver_.done());
     EXPECT_EQ(messagesAfterFailure, 1U);
-    ASSERT_EQ(driver_.messages().size(), 1U);
-    EXPECT_EQ(driver_.messages()[0].text,
+    ASSERT_EQ(driver_.seen().size(), 1U);
+    EXPECT_EQ(driver_.seen()[0].text,
               "Error writing configuration to GPIB-VXI instrument.  viWrite returned 0xbfff003e");
     EXPECT_EQ(afterFailure, "42");
     EXPECT_TRUE(applyEnabled);
@@ -274,13 +275,13 @@ TEST_F(Session, AFailedStoreShowsTheWriteErrorKeepsTheEditAndALaterApplyStoresIt
 TEST_F(Session, OldFirmwareShowsBothMessagesInOrderAndLeavesConfigurationModeAlone) {
     Simulate({{"firmware", "A.6"}});
     EXPECT_EQ(Configure(), -1);
-    ASSERT_EQ(driver_.messages().size(), 2U);
-    EXPECT_EQ(driver_.messages()[0].text,
+    ASSERT_EQ(driver_.seen().size(), 2U);
+    EXPECT_EQ(driver_.seen()[0].text,
               "This GPIB-VXI EEprom Revision (SW Ver A.6 HW Rev C) does not support hardware "
               "configuration\nMust have SW Ver A.7 or later, and HW Rev C or later");
-    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
-    for (const auto& m : driver_.messages()) {
-        EXPECT_EQ(m.caption, "QLN");
+    EXPECT_EQ(driver_.seen()[1].text, kCouldNotConfigure);
+    for (const auto& m : driver_.seen()) {
+        EXPECT_EQ(m.title, "QLN");
     }
     const auto writes = Writes();
     EXPECT_EQ(std::count(writes.begin(), writes.end(), kLeave), 0);
@@ -290,12 +291,11 @@ TEST_F(Session, OldFirmwareShowsBothMessagesInOrderAndLeavesConfigurationModeAlo
 TEST_F(Session, AShortImageFailsTheOpenButConfigurationModeIsLeft) {
     Simulate({{"faults", {{"shortImage", 100}}}});
     EXPECT_EQ(Configure(), -1);
-    ASSERT_EQ(driver_.messages().size(), 2U);
-    EXPECT_EQ(driver_.messages()[0].text.rfind(
-                  "Error reading configuration from GPIB-VXI instrument.  viRead returned 0x", 0),
-              0U);
-    EXPECT_NE(driver_.messages()[0].text.find(" with 100 of 256 bytes"), std::string::npos);
-    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
+    ASSERT_EQ(driver_.seen().size(), 2U);
+    EXPECT_TRUE(driver_.seen()[0].text.startsWith(
+        "Error reading configuration from GPIB-VXI instrument.  viRead returned 0x"));
+    EXPECT_TRUE(driver_.seen()[0].text.contains(" with 100 of 256 bytes"));
+    EXPECT_EQ(driver_.seen()[1].text, kCouldNotConfigure);
     const auto writes = Writes();
     ASSERT_GE(writes.size(), 2U);
     EXPECT_EQ(writes[writes.size() - 2], kLeave);
@@ -307,17 +307,17 @@ TEST_F(Session, AnUnknownResourceShowsTheOpenMessage) {
     Simulate();
     const std::string name = "GPIB-VXI3::9::INSTR";
     EXPECT_EQ(Configure(reinterpret_cast<std::uintptr_t>(name.c_str()), 7), -1);
-    ASSERT_EQ(driver_.messages().size(), 2U);
-    EXPECT_EQ(driver_.messages()[0].text,
+    ASSERT_EQ(driver_.seen().size(), 2U);
+    EXPECT_EQ(driver_.seen()[0].text,
               "Error opening VISA session to GPIB-VXI3::9::INSTR.  viOpen returned 0xbfff0011");
-    EXPECT_EQ(driver_.messages()[1].text, kCouldNotConfigure);
+    EXPECT_EQ(driver_.seen()[1].text, kCouldNotConfigure);
 }
 
 TEST_F(Session, AnUnsupportedInterfaceTypeNeverLoadsVisa) {
     Simulate();
     EXPECT_EQ(Configure(0x0007, 5), -1);
-    ASSERT_EQ(driver_.messages().size(), 1U);
-    EXPECT_EQ(driver_.messages()[0].text, kCouldNotConfigure);
+    ASSERT_EQ(driver_.seen().size(), 1U);
+    EXPECT_EQ(driver_.seen()[0].text, kCouldNotConfigure);
     EXPECT_TRUE(Transcript().empty());
 }
 
@@ -330,8 +330,8 @@ TEST_F(Session, ASecondCallWhileASessionRunsIsRefusedAndTouchesNothing) {
     });
     EXPECT_EQ(Configure(), 0);
     EXPECT_EQ(nested, -1);
-    ASSERT_EQ(driver_.messages().size(), 1U);
-    EXPECT_EQ(driver_.messages()[0].text, kCouldNotConfigure);
+    ASSERT_EQ(driver_.seen().size(), 1U);
+    EXPECT_EQ(driver_.seen()[0].text, kCouldNotConfigure);
     // The running session still ended normally.
     const auto writes = Writes();
     EXPECT_EQ(writes.back(), kStx);
@@ -397,7 +397,7 @@ TEST_F(Session, AdvancedEditsOnTwoPagesReachTheControllerByApply) {
     CfgEncode(&r, expected);
     ASSERT_TRUE(StoredImage().has_value());
     EXPECT_EQ(*StoredImage(), expected);
-    EXPECT_TRUE(driver_.messages().empty());
+    EXPECT_TRUE(driver_.seen().empty());
 }
 
 } // namespace
@@ -420,19 +420,6 @@ TEST_F(Session, TheHostsActiveWindowOwnsTheSheetAndTheOpeningWarning) {
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
 
-    // Notes the owner of every message box as it appears.
-    struct BoxOwners : QObject {
-        std::vector<QPointer<QWidget>> owners;
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Show) {
-                if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                    owners.emplace_back(box->parentWidget());
-                }
-            }
-            return false;
-        }
-    } boxes;
-    qApp->installEventFilter(&boxes);
     QPointer<QWidget> sheetOwner;
     const QWindow* sheetTransientParent = nullptr;
     driver_.Then([&](QWidget* sheet) {
@@ -441,13 +428,10 @@ TEST_F(Session, TheHostsActiveWindowOwnsTheSheetAndTheOpeningWarning) {
         QTest::mouseClick(Button(sheet, "Cancel"), Qt::LeftButton);
     });
     EXPECT_EQ(Configure(), 0);
-    qApp->removeEventFilter(&boxes);
 
-    ASSERT_EQ(driver_.messages().size(), 1U);
-    EXPECT_EQ(driver_.messages()[0].text,
-              "Warning: VISA does not support Multiple Primary Addressing");
-    ASSERT_EQ(boxes.owners.size(), 1U);
-    EXPECT_EQ(boxes.owners[0], &host);
+    ASSERT_EQ(driver_.seen().size(), 1U);
+    EXPECT_EQ(driver_.seen()[0].text, "Warning: VISA does not support Multiple Primary Addressing");
+    EXPECT_EQ(driver_.seen()[0].parent, &host);
     EXPECT_EQ(sheetOwner, &host);
     EXPECT_EQ(sheetTransientParent, host.windowHandle());
     EXPECT_TRUE(QTest::qWaitForWindowActive(&host));

@@ -275,18 +275,18 @@ TEST_F(PageTest, FailedReadShowsTheMessageBoxAndReturnsToTheField) {
     ASSERT_TRUE(page.UpdateData(false));
     Edit(kDecimalHex)->setText(QStringLiteral("x1"));
     FocusOn(kDecimalHex);
-    SeenBox seen;
-    CloseNextMessageBox(seen);
+    const testsupport::ModalDriver modal;
 
     EXPECT_FALSE(page.UpdateData(true));
 
-    EXPECT_TRUE(seen.seen);
+    ASSERT_EQ(modal.seen().size(), 1U);
+    const testsupport::SeenModal& seen = modal.seen()[0];
     EXPECT_TRUE(seen.wasActive);
     EXPECT_EQ(seen.title, QStringLiteral("QLN"));
     EXPECT_EQ(seen.text, QStringLiteral("Please enter an unsigned number."));
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
-    EXPECT_EQ(seen.buttons, static_cast<int>(QMessageBox::Ok));
-    EXPECT_EQ(seen.parent, window);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.parent.data(), window);
     // The box took the focus from the edit and gave it back: no leave handler ran.
     EXPECT_TRUE(log.entries().isEmpty()) << log.entries().join(u' ').toStdString();
     ASSERT_TRUE(WaitActive(window));

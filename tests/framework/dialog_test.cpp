@@ -18,13 +18,16 @@ protected:
     }
     // Runs the dialog with body acting on its window.
     int Run(const std::function<void(QWidget*)>& body) {
-        WhenActive([] { return QApplication::activeModalWidget(); }, body);
-        return dialog.DoModal();
+        modal.Then(body);
+        const int result = dialog.DoModal();
+        ExpectDriven(modal);
+        return result;
     }
     QWidget* Item(int id) { return Control(dialog, id); }
     QLineEdit* Number() { return qobject_cast<QLineEdit*>(Item(1013)); }
 
     QWidget host;
+    testsupport::ModalDriver modal;
     EventLog log;
     Recorder recorder;
     FakeDialog dialog{log};

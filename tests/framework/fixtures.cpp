@@ -6,11 +6,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QMessageBox>
-#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 namespace fwtest {
 
@@ -119,52 +116,22 @@ Recorder::~Recorder() {
     fw::SetBeepObserver({});
 }
 
-void WhenActive(std::function<QWidget*()> modal, std::function<void(QWidget*)> body) {
-    QTimer::singleShot(0, [modal = std::move(modal), body = std::move(body)] {
-        QPointer<QWidget> w = modal();
-        if (!w) {
-            ADD_FAILURE() << "no modal window to act on";
-            return;
-        }
-        if (!WaitActive(w)) {
-            ADD_FAILURE() << "the modal window did not become active";
-        }
-        body(w);
-        if (w && w->isVisible()) {
-            if (auto* dialog = qobject_cast<QDialog*>(w.data())) {
-                dialog->reject();
-            }
+int RunSheet(testsupport::ModalDriver& modal, fw::PropertySheet& sheet,
+             const std::function<void(QDialog*)>& body) {
+    modal.Then([&sheet, &body](QWidget* w) {
+        EXPECT_EQ(w, sheet.window()) << "another window came up over the sheet";
+        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            body(dialog);
         }
     });
+    const int result = sheet.DoModal();
+    ExpectDriven(modal);
+    return result;
 }
 
-int RunSheet(fw::PropertySheet& sheet, const std::function<void(QDialog*)>& body) {
-    WhenActive([&sheet] { return static_cast<QWidget*>(sheet.window()); },
-               [&body](QWidget* w) { body(static_cast<QDialog*>(w)); });
-    return sheet.DoModal();
-}
-
-void CloseNextMessageBox(SeenBox& seen) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        // Closed only once it has taken the activation, as a person would close it.
-        seen.wasActive = WaitActive(box);
-        seen.seen = true;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.icon = box->icon();
-        seen.buttons = static_cast<int>(box->standardButtons());
-        seen.parent = box->parentWidget();
-        box->button(QMessageBox::Ok)->click();
-    });
-    timer->start();
+void ExpectDriven(const testsupport::ModalDriver& modal) {
+    EXPECT_TRUE(modal.done()) << "a window the test waited for did not open";
+    EXPECT_TRUE(modal.problems().isEmpty()) << modal.problems().join(u'\n').toStdString();
 }
 
 void PageWindowTest::SetUp() {
@@ -200,10 +167,6 @@ void Click(QWidget* control) {
         qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control);
     QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier,
                       indicator ? QPoint(6, control->height() / 2) : control->rect().center());
-}
-
-bool WaitActive(QWidget* window) {
-    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
 
 void Activate(QWidget* window) {

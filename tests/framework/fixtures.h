@@ -1,11 +1,13 @@
 // Test doubles and helpers of the framework tests: a page and a dialog on small templates,
-// recorders of messages and beeps, and the driving of modal windows from queued callbacks.
+// recorders of messages and beeps, and the sheet run by the tests' driver of modal windows.
 #pragma once
 
 #include "framework/data_exchange.h"
 #include "framework/dialog.h"
 #include "framework/property_page.h"
 #include "framework/property_sheet.h"
+#include "support/modal_driver.h"
+#include "support/qt_print.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -146,39 +148,18 @@ protected:
     QWidget* window = nullptr;
 };
 
-// Queues body to run once the modal window that modal() returns is active; if the body leaves
-// it open, it is rejected so that the test ends. Call before the DoModal it acts on.
-void WhenActive(std::function<QWidget*()> modal, std::function<void(QWidget*)> body);
-// Runs the sheet modally with body acting on its window; returns DoModal's result.
-int RunSheet(fw::PropertySheet& sheet, const std::function<void(QDialog*)>& body);
-
-// Closes the next message box with OK once it appears, after noting what it showed.
-struct SeenBox {
-    bool seen = false;
-    bool wasActive = false;
-    QString title;
-    QString text;
-    int icon = 0;
-    int buttons = 0;
-    QWidget* parent = nullptr;
-};
-void CloseNextMessageBox(SeenBox& seen);
+// Runs the sheet modally with body acting on its window once it is active (modal drives it);
+// a sheet that body leaves open is cancelled. Returns DoModal's result.
+int RunSheet(testsupport::ModalDriver& modal, fw::PropertySheet& sheet,
+             const std::function<void(QDialog*)>& body);
+// Every step given to modal has run, and nothing went wrong while driving.
+void ExpectDriven(const testsupport::ModalDriver& modal);
 
 QWidget* Control(fw::ControlHost& host, int id);
 // Clicks the control with the left button where it takes clicks.
 void Click(QWidget* control);
-// Waits until window is QApplication's active window. (QTest::qWaitForWindowActive is not
-// enough for a dialog: it counts a dialog as active while its owner is.)
-bool WaitActive(QWidget* window);
+using testsupport::WaitActive;
 // Activates window and waits for it.
 void Activate(QWidget* window);
 
 } // namespace fwtest
-
-// Readable values in GoogleTest's failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
-}

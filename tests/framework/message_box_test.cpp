@@ -22,16 +22,16 @@ protected:
 };
 
 TEST_F(MessageBoxTest, ShowsAWarningWithOkCaptionedWithTheApplicationName) {
-    SeenBox seen;
-    CloseNextMessageBox(seen);
+    const testsupport::ModalDriver modal;
     fw::MessageBox(QStringLiteral("Warning: something happened"));
-    ASSERT_TRUE(seen.seen);
+    ASSERT_EQ(modal.seen().size(), 1U);
+    const testsupport::SeenModal& seen = modal.seen()[0];
     EXPECT_TRUE(seen.wasActive);
     EXPECT_EQ(seen.title, QStringLiteral("QLN"));
     EXPECT_EQ(seen.text, QStringLiteral("Warning: something happened"));
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
-    EXPECT_EQ(seen.buttons, static_cast<int>(QMessageBox::Ok));
-    EXPECT_EQ(seen.parent, &host);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+    EXPECT_EQ(seen.parent.data(), &host);
     // The owner gets the activation back when the box closes.
     EXPECT_TRUE(WaitActive(&host));
 }

@@ -1,5 +1,6 @@
-// The property sheet: its window, the steps of every way of switching pages, OK, Apply and the
-// ways of cancelling, with a host window that owns it.
+// The property sheet: its window, a page shown again, OK, Apply, the ways of cancelling and
+// clicks on the page, with a host window that owns it (the ways of switching are in
+// sheet_tab_bar_test.cpp).
 #include "fixtures.h"
 
 #include "framework/message_box.h"
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <optional>
 
@@ -61,6 +61,7 @@ protected:
     }
 
     QWidget host;
+    testsupport::ModalDriver modal;
     EventLog log;
     Recorder recorder;
     FakePage p0{QStringLiteral("p0"), log};
@@ -69,7 +70,7 @@ protected:
 };
 
 TEST_F(SheetTest, OpensOwnedByTheActiveWindowWithTheFirstPageOnly) {
-    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+    const int result = RunSheet(modal, sheet, [&](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Tessel Sheet "));
         EXPECT_EQ(dlg->parentWidget(), &host);
         EXPECT_TRUE(dlg->isModal());
@@ -95,122 +96,12 @@ TEST_F(SheetTest, OpensOwnedByTheActiveWindowWithTheFirstPageOnly) {
     EXPECT_EQ(sheet.GetPage(1), &p1);
 
     log.Clear();
-    RunSheet(sheet, [&](QDialog*) { EXPECT_TRUE(p0.HasWindow()); });
+    RunSheet(modal, sheet, [&](QDialog*) { EXPECT_TRUE(p0.HasWindow()); });
     EXPECT_EQ(log.entries().mid(0, 2), Entries({"p0:init", "p0:setActive"}));
 }
 
-enum class Switch { TabClick, CtrlTab, CtrlShiftTab, CtrlPageDown, Wheel };
-enum class Outcome { Switches, KillActiveRefuses, ReadFails };
-
-const char* Name(Switch s) {
-    switch (s) {
-    case Switch::TabClick:
-        return "TabClick";
-    case Switch::CtrlTab:
-        return "CtrlTab";
-    case Switch::CtrlShiftTab:
-        return "CtrlShiftTab";
-    case Switch::CtrlPageDown:
-        return "CtrlPageDown";
-    case Switch::Wheel:
-        return "Wheel";
-    }
-    return "";
-}
-
-const char* Name(Outcome o) {
-    switch (o) {
-    case Outcome::Switches:
-        return "Switches";
-    case Outcome::KillActiveRefuses:
-        return "KillActiveRefuses";
-    case Outcome::ReadFails:
-        return "ReadFails";
-    }
-    return "";
-}
-
-class SheetSwitch : public SheetTest,
-                    public ::testing::WithParamInterface<std::tuple<Switch, Outcome>> {
-protected:
-    static void Do(Switch how, QDialog* dlg) {
-        QWidget* focus = QApplication::focusWidget();
-        switch (how) {
-        case Switch::TabClick:
-            QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
-                              Tabs(dlg)->tabRect(1).center());
-            break;
-        case Switch::CtrlTab:
-            QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
-            break;
-        case Switch::CtrlShiftTab: // wraps from the first page to the last
-            QTest::keyClick(focus, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-            break;
-        case Switch::CtrlPageDown:
-            QTest::keyClick(focus, Qt::Key_PageDown, Qt::ControlModifier);
-            break;
-        case Switch::Wheel: {
-            const QPointF at = Tabs(dlg)->rect().center();
-            QWheelEvent wheel(at, Tabs(dlg)->mapToGlobal(at), QPoint(), QPoint(0, -120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(Tabs(dlg), &wheel);
-            break;
-        }
-        }
-    }
-};
-
-TEST_P(SheetSwitch, LeavesTheFieldThenAsksThePageThenSwitches) {
-    const auto [how, outcome] = GetParam();
-    RunSheet(sheet, [&](QDialog* dlg) {
-        p0.killResult = outcome != Outcome::KillActiveRefuses;
-        p0.readOnLeave = outcome == Outcome::ReadFails;
-        if (outcome == Outcome::ReadFails) {
-            Edit(p0, kDecimalHex)->setText(QStringLiteral("1x"));
-        }
-        FocusField();
-
-        Do(how, dlg);
-
-        switch (outcome) {
-        case Outcome::Switches:
-            EXPECT_EQ(log.entries(),
-                      Entries({"p0:leave", "p0:killActive", "p1:init", "p1:setActive"}));
-            EXPECT_EQ(sheet.GetActiveIndex(), 1);
-            EXPECT_EQ(Tabs(dlg)->currentIndex(), 1);
-            EXPECT_TRUE(p1.HasWindow() && p1.window()->isVisible());
-            EXPECT_FALSE(p0.window()->isVisible());
-            break;
-        case Outcome::KillActiveRefuses:
-        case Outcome::ReadFails:
-            EXPECT_EQ(log.entries(), outcome == Outcome::ReadFails
-                                         ? Entries({"p0:leave"})
-                                         : Entries({"p0:leave", "p0:killActive"}));
-            EXPECT_EQ(sheet.GetActiveIndex(), 0);
-            EXPECT_EQ(Tabs(dlg)->currentIndex(), 0);
-            EXPECT_FALSE(p1.HasWindow());
-            break;
-        }
-        if (outcome == Outcome::ReadFails) {
-            EXPECT_EQ(recorder.messages.size(), 1);
-            EXPECT_EQ(QApplication::focusWidget(), Edit(p0, kDecimalHex));
-            EXPECT_EQ(Edit(p0, kDecimalHex)->selectedText(), QStringLiteral("1x"));
-        }
-    });
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, SheetSwitch,
-    ::testing::Combine(::testing::Values(Switch::TabClick, Switch::CtrlTab, Switch::CtrlShiftTab,
-                                         Switch::CtrlPageDown, Switch::Wheel),
-                       ::testing::Values(Outcome::Switches, Outcome::KillActiveRefuses,
-                                         Outcome::ReadFails)),
-    [](const auto& p) {
-        return std::string(Name(std::get<0>(p.param))) + Name(std::get<1>(p.param));
-    });
-
 TEST_F(SheetTest, SwitchingBackShowsTheExistingWindowWithoutInitialisingItAgain) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         FocusField();
         QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
                           Tabs(dlg)->tabRect(1).center());
@@ -223,7 +114,7 @@ TEST_F(SheetTest, SwitchingBackShowsTheExistingWindowWithoutInitialisingItAgain)
 }
 
 TEST_F(SheetTest, OkAsksTheCurrentPageThenAppliesTheShownPagesInOrderThenCloses) {
-    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+    const int result = RunSheet(modal, sheet, [&](QDialog* dlg) {
         p0.killResult = false;
         FocusField();
         QTest::mouseClick(Button(dlg, fw::IDOK), Qt::LeftButton);
@@ -241,7 +132,7 @@ TEST_F(SheetTest, OkAsksTheCurrentPageThenAppliesTheShownPagesInOrderThenCloses)
 }
 
 TEST_F(SheetTest, FalseOnApplyKeepsTheSheetOpenAndStopsTheApplies) {
-    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+    const int result = RunSheet(modal, sheet, [&](QDialog* dlg) {
         QTest::mouseClick(Tabs(dlg), Qt::LeftButton, Qt::NoModifier,
                           Tabs(dlg)->tabRect(1).center());
         p0.SetModified(true);
@@ -261,7 +152,7 @@ TEST_F(SheetTest, FalseOnApplyKeepsTheSheetOpenAndStopsTheApplies) {
 }
 
 TEST_F(SheetTest, ApplyIsEnabledByAModifiedPageAndDisabledAfterAnApply) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         QPushButton* apply = Button(dlg, fw::ID_APPLY_NOW);
         EXPECT_FALSE(apply->isEnabled());
         p0.SetModified(true);
@@ -289,7 +180,7 @@ TEST_F(SheetTest, ApplyIsEnabledByAModifiedPageAndDisabledAfterAnApply) {
 }
 
 TEST_F(SheetTest, EnterInAnEditPressesOkAndTheFieldKeepsTheFocus) {
-    const int result = RunSheet(sheet, [&](QDialog*) {
+    const int result = RunSheet(modal, sheet, [&](QDialog*) {
         FocusField();
         QTest::keyClicks(Edit(p0, kDecimalHex), QStringLiteral("5"));
         QTest::keyClick(Edit(p0, kDecimalHex), Qt::Key_Return);
@@ -301,7 +192,7 @@ TEST_F(SheetTest, EnterInAnEditPressesOkAndTheFieldKeepsTheFocus) {
 }
 
 TEST_F(SheetTest, EnterWithAnUnreadableFieldKeepsTheSheetOpenOnIt) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         FocusField();
         Edit(p0, kDecimalHex)->clear();
         QTest::keyClick(Edit(p0, kDecimalHex), Qt::Key_Return);
@@ -318,7 +209,7 @@ class SheetCancel : public SheetTest, public ::testing::WithParamInterface<Cance
 
 TEST_P(SheetCancel, ClosesWithoutAskingOrApplying) {
     const CancelWay way = GetParam();
-    const int result = RunSheet(sheet, [&](QDialog* dlg) {
+    const int result = RunSheet(modal, sheet, [&](QDialog* dlg) {
         p0.SetModified(true);
         FocusField();
         switch (way) {
@@ -364,7 +255,7 @@ struct ClickCase {
 class SheetClick : public SheetTest, public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(SheetClick, LeaveHandlerRunsBeforeTheClickHandler) {
-    RunSheet(sheet, [&](QDialog*) {
+    RunSheet(modal, sheet, [&](QDialog*) {
         FocusField();
         Click(Control(p0, GetParam().id));
         EXPECT_EQ(log.entries(), (QStringList{QStringLiteral("p0:leave"),
@@ -380,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, SheetClick,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SheetTest, FailedReadOnLeavingForAButtonDropsTheClick) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         p0.readOnLeave = true;
         Edit(p0, kDecimalHex)->setText(QStringLiteral("x"));
         FocusField();
@@ -406,18 +297,15 @@ TEST_F(SheetTest, FailedReadOnLeavingForAButtonDropsTheClick) {
 // A modal window opened by the leave handler of a click takes that click's release: the click
 // does not act afterwards, while clicks inside the modal window do.
 TEST_F(SheetTest, ModalWindowInALeaveHandlerDropsTheClickButNotItsOwnClicks) {
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         FakeDialog inner(log);
         int innerResult = 0;
         p0.onLeave = [&] {
-            WhenActive([] { return QApplication::activeModalWidget(); },
-                       [&](QWidget*) { Click(Control(inner, fw::IDOK)); });
+            modal.Then([&](QWidget*) { Click(Control(inner, fw::IDOK)); });
             innerResult = inner.DoModal();
             fw::SetMessageObserver({}); // a real box this time
-            SeenBox seen;
-            CloseNextMessageBox(seen);
             fw::MessageBox(QStringLiteral("note"));
-            EXPECT_TRUE(seen.seen);
+            EXPECT_EQ(modal.seen().size(), 1U);
         };
         FocusField();
         recorder.messages.clear();
@@ -434,7 +322,7 @@ TEST_F(SheetTest, ModalWindowInALeaveHandlerDropsTheClickButNotItsOwnClicks) {
 }
 
 TEST_F(SheetTest, LeaveDoesNotRunWhenAPopupTakesTheFocus) {
-    RunSheet(sheet, [&](QDialog*) {
+    RunSheet(modal, sheet, [&](QDialog*) {
         FocusField();
         QLineEdit* edit = Edit(p0, kDecimalHex);
         QFocusEvent popupOut(QEvent::FocusOut, Qt::PopupFocusReason);

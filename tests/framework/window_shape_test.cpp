@@ -71,20 +71,21 @@ protected:
     QWidget host;
     EventLog log;
     Recorder recorder;
+    testsupport::ModalDriver modal;
 };
 
 TEST_P(WindowShapeTest, ADialogIsFixedAndAsWideAsItsCaption) {
     FakeDialog dialog{log};
     dialog.caption = QString::fromLatin1(GetParam());
     bool ran = false;
-    WhenActive([] { return QApplication::activeModalWidget(); },
-               [&](QWidget* w) {
-                   ran = true;
-                   EXPECT_EQ(w->windowTitle(), dialog.caption);
-                   ExpectDialogShape(w);
-               });
+    modal.Then([&](QWidget* w) {
+        ran = true;
+        EXPECT_EQ(w->windowTitle(), dialog.caption);
+        ExpectDialogShape(w);
+    });
     dialog.DoModal();
     EXPECT_TRUE(ran);
+    ExpectDriven(modal);
 }
 
 TEST_P(WindowShapeTest, ASheetIsFixedAsWideAsItsCaptionAndKeepsItsSize) {
@@ -96,7 +97,7 @@ TEST_P(WindowShapeTest, ASheetIsFixedAsWideAsItsCaptionAndKeepsItsSize) {
     sheet.AddPage(&p0);
     sheet.AddPage(&p1);
     bool ran = false;
-    RunSheet(sheet, [&](QDialog* dlg) {
+    RunSheet(modal, sheet, [&](QDialog* dlg) {
         ran = true;
         ExpectDialogShape(dlg);
         const QSize before = dlg->size();
@@ -131,7 +132,8 @@ TEST(SharedColumnsTest, PagesThatAskShareTheirGridColumns) {
         fw::PropertySheet sheet;
         sheet.AddPage(&p0);
         sheet.AddPage(&p1);
-        RunSheet(sheet, [&](QDialog* dlg) {
+        testsupport::ModalDriver modal;
+        RunSheet(modal, sheet, [&](QDialog* dlg) {
             auto* tabs = dlg->findChild<QTabBar*>(QStringLiteral("sheetTabs"));
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
             ASSERT_TRUE(p1.HasWindow());

@@ -1,7 +1,7 @@
 // The stand-in driver's own dialog and its defaults, reached through the hand-off.
 #include "handoff_support.h"
-#include "modal_watch.h"
 #include "plugin/gpib_intf.h"
+#include "support/modal_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST_P(DriverDialog, AnswerDecidesTheResult) {
     config["dialogOffscreen"] = c.dialogOffscreen;
     driver_.Configure(config);
 
-    handoff::ModalWatch watch(c.answer);
+    testsupport::ModalDriver watch(c.answer);
     EXPECT_EQ(Run(7), c.expectedResult);
 
     EXPECT_TRUE(messages_.empty());
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 // dialog on the offscreen platform.
 TEST_F(DriverDialogTest, DefaultsWithoutConfiguration) {
     ::unsetenv("TESSEL_BUSIFCFG_CONFIG");
-    handoff::ModalWatch watch(QMessageBox::Cancel);
+    testsupport::ModalDriver watch(QMessageBox::Cancel);
 
     EXPECT_EQ(Run(0), 0);
     EXPECT_EQ(Run(1), 0);

@@ -2,8 +2,8 @@
 // no driver (HANDOFF_DRIVER_VARIANT=none) or one that lacks a function (without-enumerate,
 // without-configure).
 #include "handoff_support.h"
-#include "modal_watch.h"
 #include "module_support.h"
+#include "support/modal_driver.h"
 
 #include <dlfcn.h>
 
@@ -43,7 +43,7 @@ TEST(ModuleWithoutUsableDriver, ShowsTheModuleMessageBoxOnce) {
     handoff::DriverScratch driver;
     const ConfigureGpibIntfFn configure = handoff::ModuleConfigureGpibIntf();
     ASSERT_NE(configure, nullptr);
-    handoff::ModalWatch watch;
+    testsupport::ModalDriver watch;
     EXPECT_EQ(configure(0, 0, 0), -1);
 
     ASSERT_EQ(watch.seen().size(), 1u);

@@ -1,7 +1,7 @@
 // The module's exported ConfigureGpibIntf with the stand-in driver on the library path.
 #include "handoff_support.h"
-#include "modal_watch.h"
 #include "module_support.h"
+#include "support/modal_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST_F(ModuleHandOff, PassesTheMatchingEntryWhateverTheOtherArguments) {
         {0, 0}, {1, 1}, {0xffffffff, 7}, {123, 0xdeadbeef}};
     for (const auto& [first, second] : ignored) {
         SCOPED_TRACE(std::to_string(first) + ", " + std::to_string(second));
-        handoff::ModalWatch watch;
+        testsupport::ModalDriver watch;
         EXPECT_EQ(Call(1, first, second), 4321);
         EXPECT_TRUE(watch.seen().empty());
         EXPECT_FALSE(handoff::IsResident(kDriver));
@@ -61,7 +61,7 @@ TEST_F(ModuleHandOff, ReturnsTheDriverResultUnchanged) {
     for (std::int32_t result : {12345, -7, -1, 0}) {
         config["configureResult"] = result;
         driver_.Configure(config);
-        handoff::ModalWatch watch;
+        testsupport::ModalDriver watch;
         EXPECT_EQ(Call(5), result);
         EXPECT_TRUE(watch.seen().empty());
     }
@@ -95,7 +95,7 @@ TEST_P(ModuleFailure, ShowsTheModuleMessageBoxOnce) {
     config["enumerateResult"] = c.enumerateResult;
     driver_.Configure(config);
 
-    handoff::ModalWatch watch;
+    testsupport::ModalDriver watch;
     EXPECT_EQ(Call(c.interfaceKey), -1);
 
     ASSERT_EQ(watch.seen().size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(ModuleHandOff, DriverDialogAnswerComesBack) {
     const std::pair<QMessageBox::StandardButton, std::int32_t> answers[] = {
         {QMessageBox::Ok, 0}, {QMessageBox::Cancel, 1}};
     for (const auto& [answer, expected] : answers) {
-        handoff::ModalWatch watch(answer);
+        testsupport::ModalDriver watch(answer);
         EXPECT_EQ(Call(1), expected);
         ASSERT_EQ(watch.seen().size(), 1u);
         EXPECT_EQ(watch.seen()[0].objectName, "busifcfgDialog");

@@ -101,18 +101,7 @@ protected:
         for (RegionPage* page : pages) {
             g_sheetAdvanced.AddPage(page);
         }
-        QTimer::singleShot(0, [&] {
-            QDialog* sheet = g_sheetAdvanced.window();
-            if (sheet == nullptr || !hands::Activate(sheet)) {
-                ADD_FAILURE() << "the Advanced sheet did not open";
-            } else {
-                body();
-            }
-            if (sheet != nullptr && sheet->isVisible()) {
-                sheet->reject();
-            }
-        });
-        const int result = g_sheetAdvanced.DoModal();
+        const int result = RunSheet(g_sheetAdvanced, body);
         for (RegionPage* page : pages) {
             g_sheetAdvanced.RemovePage(page);
         }

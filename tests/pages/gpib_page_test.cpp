@@ -106,24 +106,19 @@ TEST_F(GpibPage, WarnsOfMultiplePrimaryAddressingAtEveryActivation) {
 TEST_F(GpibPage, TheWarningIsAMessageBoxCaptionedQln) {
     ASSERT_NO_FATAL_FAILURE(Open(Gpib(true, kGpibAssignDefault, 0)));
     fw::SetMessageObserver({});
-    QString caption;
-    QString text;
     RunGeneralSheet([&] {
-        modal_.Then([&](QWidget* box) {
-            caption = box->windowTitle();
-            auto* message = qobject_cast<QMessageBox*>(box);
-            ASSERT_NE(message, nullptr);
-            text = message->text();
-            EXPECT_EQ(message->icon(), QMessageBox::Warning);
-            EXPECT_TRUE(hands::Activate(box));
-            hands::Click(message->button(QMessageBox::Ok));
-        });
         hands::Click(hands::Button(page(), G::kIdPrimary));
         EXPECT_TRUE(ActivateSheet());
         EXPECT_EQ(AddressingRadio(), 1);
     });
-    EXPECT_EQ(caption, QStringLiteral("QLN"));
-    EXPECT_EQ(text, QString::fromLatin1(kWarningText));
+    // The driver answered it with OK once it had taken the activation.
+    ASSERT_EQ(modal_.seen().size(), 1U);
+    const testsupport::SeenModal& box = modal_.seen()[0];
+    EXPECT_EQ(box.title, QStringLiteral("QLN"));
+    EXPECT_EQ(box.text, QString::fromLatin1(kWarningText));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_TRUE(box.wasActive);
 }
 
 // In Default mode the page refuses, without a status, to switch to the mode whose default

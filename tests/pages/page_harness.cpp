@@ -26,29 +26,6 @@ CfgRecord FactoryRecord() {
     return record;
 }
 
-// --- modal windows -----------------------------------------------------------------------
-
-ModalSteps::ModalSteps() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-}
-
-void ModalSteps::Then(std::function<void(QWidget*)> step) {
-    steps_.push_back(Step{std::move(step), QApplication::activeModalWidget()});
-}
-
-void ModalSteps::Poll() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || steps_.empty() || !modal->isVisible() ||
-        modal == steps_.front().below) {
-        return;
-    }
-    Step step = std::move(steps_.front());
-    steps_.pop_front();
-    step.act(modal);
-}
-
 // --- hands ---------------------------------------------------------------------------------
 
 namespace hands {
@@ -175,6 +152,7 @@ void PageTest::TearDown() {
     fw::SetMessageObserver({});
     fw::SetBeepObserver({});
     EXPECT_TRUE(modal_.done()) << "a dialog the test waited for did not open";
+    EXPECT_TRUE(modal_.problems().isEmpty()) << modal_.problems().join(u'\n').toStdString();
 }
 
 void PageTest::Open(const CfgRecord& stored) {
@@ -191,23 +169,21 @@ int PageTest::RunGeneralSheet(const std::function<void()>& body) {
     g_sheetGeneral.SetTitle(QStringLiteral("Tessel : General Configuration"));
     g_sheetGeneral.AddPage(gpib_.get());
     g_sheetGeneral.AddPage(vxi_.get());
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = true;
-        QDialog* sheet = g_sheetGeneral.window();
-        if (sheet == nullptr || !hands::Activate(sheet)) {
-            ADD_FAILURE() << "the General sheet did not open";
-        } else {
-            body();
-        }
-        if (SheetOpen()) {
-            g_sheetGeneral.window()->reject();
-        }
-    });
-    const int result = g_sheetGeneral.DoModal();
+    const int result = RunSheet(g_sheetGeneral, body);
     g_sheetGeneral.RemovePage(gpib_.get());
     g_sheetGeneral.RemovePage(vxi_.get());
-    EXPECT_TRUE(ran);
+    return result;
+}
+
+int PageTest::RunSheet(fw::PropertySheet& sheet, const std::function<void()>& body) {
+    bool ran = false;
+    modal_.Then([&](QWidget* window) {
+        ran = true;
+        EXPECT_EQ(window, sheet.window()) << "another window came up over the sheet";
+        body();
+    });
+    const int result = sheet.DoModal();
+    EXPECT_TRUE(ran) << "the sheet \"" << sheet.title().toStdString() << "\" did not open";
     return result;
 }
 

@@ -10,14 +10,12 @@
 #include "pages/CCfgGPIB.h"
 #include "pages/CCfgVXI.h"
 #include "session/session.h"
+#include "support/modal_driver.h"
 
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,25 +33,6 @@ class PropertySheet;
 
 // The factory configuration of this build.
 CfgRecord FactoryRecord();
-
-// Steps for the modal windows a click opens: the next window that becomes the active modal
-// widget over the one that was up when the step was given is handed to the step, from a
-// timer, inside that window's own loop.
-class ModalSteps {
-public:
-    ModalSteps();
-    void Then(std::function<void(QWidget*)> step);
-    bool done() const { return steps_.empty(); }
-
-private:
-    struct Step {
-        std::function<void(QWidget*)> act;
-        QPointer<QWidget> below; // the modal window that was up when the step was given
-    };
-    void Poll();
-    QTimer timer_;
-    std::deque<Step> steps_;
-};
 
 // Hands at the screen.
 namespace hands {
@@ -93,6 +72,9 @@ protected:
     // Runs the General sheet with a GPIB and a VXI page bound to the working record; body runs
     // once the sheet is active. A sheet still open when body returns is cancelled.
     int RunGeneralSheet(const std::function<void()>& body);
+    // Runs sheet modally, its pages added; body runs once it is active, and a sheet still open
+    // when body returns is cancelled.
+    int RunSheet(fw::PropertySheet& sheet, const std::function<void()>& body);
 
     // While the General sheet runs.
     QDialog* Sheet() const;
@@ -129,7 +111,7 @@ protected:
     FakeController controller_;
     std::unique_ptr<CCfgGPIB> gpib_;
     std::unique_ptr<CCfgVXI> vxi_;
-    ModalSteps modal_;
+    testsupport::ModalDriver modal_;
     std::vector<QString> messages_;
     int beeps_ = 0;
 };

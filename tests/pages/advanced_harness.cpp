@@ -1,0 +1,63 @@
+#include "advanced_harness.h"
+
+#include "pages/advanced_pages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+void AdvancedPageTest::SetUp() {
+    PageTest::SetUp();
+    CfgSetAdvancedPageList(&CfgMakeAdvancedPages);
+}
+
+void AdvancedPageTest::TearDown() {
+    CfgSetAdvancedPageList(nullptr);
+    PageTest::TearDown();
+}
+
+bool AdvancedPageTest::RunAdvancedSheet(const std::function<void()>& body) {
+    bool ran = false;
+    bool accepted = false;
+    RunGeneralSheet([&] {
+        // The body runs from a timer of its own: Qt does not fire the steps' timer again
+        // while its handler runs, and the body waits for dialogs through it.
+        modal_.Then([&](QWidget* advanced) {
+            QTimer::singleShot(0, advanced, [&, advanced] {
+                ran = true;
+                if (advanced != Advanced() || !hands::Activate(advanced)) {
+                    ADD_FAILURE() << "the Advanced sheet did not open";
+                    return;
+                }
+                QObject::connect(Advanced(), &QDialog::finished,
+                                 [&accepted](int result) { accepted = result == fw::IDOK; });
+                body();
+                if (Advanced() != nullptr && Advanced()->isVisible()) {
+                    Advanced()->reject();
+                }
+            });
+        });
+        hands::Click(hands::Button(*gpib_, CCfgPage::kIdAdvanced));
+        ActivateSheet();
+    });
+    EXPECT_TRUE(ran);
+    return accepted;
+}
+
+void AdvancedPageTest::SwitchAwayAndBack() {
+    const int here = g_sheetAdvanced.GetActiveIndex();
+    const int other = here == 0 ? 1 : 0;
+    ClickTab(other, Advanced());
+    ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), other);
+    ClickTab(here, Advanced());
+    ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), here);
+}
+
+void AdvancedPageTest::ClickAdvancedOk() {
+    hands::Click(hands::WindowButton(Advanced(), fw::IDOK));
+}
+
+void AdvancedPageTest::ClickAdvancedCancel() {
+    hands::Click(hands::WindowButton(Advanced(), fw::IDCANCEL));
+}

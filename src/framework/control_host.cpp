@@ -1,19 +1,27 @@
 #include "framework/control_host.h"
 
 #include "framework/data_exchange.h"
+#include "framework/edit_width.h"
 #include "framework/focus_state.h"
 #include "framework/message_box.h"
 #include "framework/typing.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QWidget>
+
+#include <optional>
 
 namespace fw {
 
@@ -78,6 +86,16 @@ QWidget* ControlHost::AttachWindow(QWidget* window) {
     CreateControls(window);
     const QList<QWidget*> children = window->findChildren<QWidget*>();
     for (QWidget* child : children) {
+        // A combo box selects its first item when the template fills it; no choice is made
+        // until the user makes one.
+        if (auto* combo = qobject_cast<QComboBox*>(child)) {
+            combo->setCurrentIndex(-1);
+        }
+        bool hasWidth = false;
+        const int width = child->property(kTextWidthProperty).toInt(&hasWidth);
+        if (auto* edit = qobject_cast<QLineEdit*>(child); edit != nullptr && hasWidth) {
+            SetWidthInDigits(edit, width);
+        }
         bool ok = false;
         const int id = child->property(kControlIdProperty).toInt(&ok);
         if (ok && controls_.find(id) == controls_.end()) {
@@ -96,6 +114,10 @@ void ControlHost::Wire(int id, QWidget* control) {
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         connect(combo, &QComboBox::activated, this,
                 [this, id] { Dispatch(id, ControlEvent::SelectionChange); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        // textEdited comes from the user's edits only (typing, paste, drop, undo), not setText.
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, id] { Dispatch(id, ControlEvent::Change); });
     }
 }
 
@@ -130,37 +152,95 @@ void ControlHost::Dispatch(int id, ControlEvent event) {
     dispatching_ = false;
 }
 
-bool ControlHost::FilterTyping(QWidget* control, QEvent* event) {
+namespace {
+
+int TypedLimit(const QLineEdit& edit) {
+    bool ok = false;
+    const int limit = edit.property(kMaxTypedLengthProperty).toInt(&ok);
+    return ok && limit > 0 ? limit : 0;
+}
+
+bool Fits(const QLineEdit& edit, const Insertion& insertion) {
+    const int limit = TypedLimit(edit);
+    return limit == 0 || insertion.lengthAfter <= limit;
+}
+
+// The Paste entry of QLineEdit's standard menu: named "edit-paste" by newer Qt, found by its
+// own translated text in older ones.
+QAction* PasteAction(const QMenu& menu) {
+    if (auto* named = menu.findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        return named;
+    }
+    const QString text = QCoreApplication::translate("QLineEdit", "&Paste");
+    const QList<QAction*> actions = menu.actions();
+    for (QAction* action : actions) {
+        if (action->text().section(u'\t', 0, 0) == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool ControlHost::FilterInsertion(QWidget* control, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(control);
-    if (edit == nullptr) {
+    if (edit == nullptr || edit->isReadOnly()) {
         return false;
     }
-    QString typed;
-    if (event->type() == QEvent::KeyPress) {
-        typed = TypedText(*static_cast<QKeyEvent*>(event));
-    } else if (event->type() == QEvent::InputMethod) {
-        typed = TypedText(*static_cast<QInputMethodEvent*>(event));
-    }
-    if (typed.isEmpty()) {
+    const std::optional<Insertion> insertion = InsertionOf(*edit, *event);
+    if (!insertion || insertion->text.isEmpty()) {
         return false;
     }
-    bool refuse = false;
-    if (edit->property(kDigitsOnlyProperty).toBool()) {
-        for (QChar c : typed) {
+    // Digits only holds for what is typed; the length limit for every way of inserting.
+    bool refuse = !Fits(*edit, *insertion);
+    const bool typed = event->type() == QEvent::InputMethod ||
+                       (event->type() == QEvent::KeyPress &&
+                        !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste));
+    if (typed && edit->property(kDigitsOnlyProperty).toBool()) {
+        for (QChar c : insertion->text) {
             refuse = refuse || !IsDigit(c);
         }
     }
-    bool ok = false;
-    const int limit = edit->property(kMaxTypedLengthProperty).toInt(&ok);
-    if (ok && limit > 0) {
-        const qsizetype after = edit->text().size() - edit->selectedText().size() + typed.size();
-        refuse = refuse || after > limit;
-    }
     if (refuse) {
         Beep();
-        event->accept();
+        if (event->type() == QEvent::Drop) {
+            static_cast<QDropEvent*>(event)->ignore();
+        } else {
+            event->accept();
+        }
     }
     return refuse;
+}
+
+// QLineEdit's own menu, whose Paste keeps to the edit's length limit.
+bool ControlHost::LimitedContextMenu(QWidget* control, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    if (edit == nullptr || TypedLimit(*edit) == 0) {
+        return false;
+    }
+    QMenu* menu = edit->createStandardContextMenu();
+    if (menu == nullptr) {
+        return false;
+    }
+    if (QAction* paste = PasteAction(*menu)) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        QPointer<QLineEdit> target(edit);
+        connect(paste, &QAction::triggered, edit, [target] {
+            if (!target) {
+                return;
+            }
+            if (Fits(*target, PasteInto(*target))) {
+                target->paste();
+            } else {
+                Beep();
+            }
+        });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    event->accept();
+    return true;
 }
 
 bool ControlHost::eventFilter(QObject* watched, QEvent* event) {
@@ -171,7 +251,11 @@ bool ControlHost::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::InputMethod:
-        return FilterTyping(control, event);
+    case QEvent::MouseButtonRelease:
+    case QEvent::Drop:
+        return FilterInsertion(control, event);
+    case QEvent::ContextMenu:
+        return LimitedContextMenu(control, event);
     case QEvent::FocusOut: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::PopupFocusReason) {

@@ -11,8 +11,12 @@
 //   template; the named button must come first.
 // - An edit with the dynamic property "digitsOnly" set to true refuses every typed character
 //   but 0 to 9, with a beep, whatever its class (a CCfgHexEdit included).
-// - An edit with the dynamic property "maxTypedLength" (int > 0) refuses typing beyond that
-//   many characters; text set by code is never cut. DataExchange::Text sets it from its limit.
+// - An edit with the dynamic property "maxTypedLength" (int > 0) refuses, with a beep, what the
+//   user types, pastes (shortcut, context menu, middle click) or drops when the text would then
+//   be longer than that; deleting is always allowed, and text set by code is never cut.
+//   DataExchange::Text sets it from its limit.
+// - An edit with the dynamic property "textWidth" (int > 0) is made as wide as that many digits.
+// - Every combo box starts with no selection (index -1), not with its first item.
 #pragma once
 
 #include <QObject>
@@ -33,11 +37,14 @@ inline constexpr const char* kControlIdProperty = "controlId";
 inline constexpr const char* kDigitsOnlyProperty = "digitsOnly";
 // Dynamic property of an edit that limits typing to this many characters.
 inline constexpr const char* kMaxTypedLengthProperty = "maxTypedLength";
+// Dynamic property of an edit: its width in digits.
+inline constexpr const char* kTextWidthProperty = "textWidth";
 
 enum class ControlEvent {
     Leave,           // an edit lost the keyboard focus (for any reason but a popup)
     Click,           // a button, check box or radio button was clicked
     SelectionChange, // the user changed the selection of a combo box
+    Change,          // the user changed the text of an edit (never a text set by code)
 };
 
 class ControlHost : public QObject {
@@ -93,7 +100,8 @@ private:
     };
     void Dispatch(int id, ControlEvent event);
     void Wire(int id, QWidget* control);
-    bool FilterTyping(QWidget* control, QEvent* event);
+    bool FilterInsertion(QWidget* control, QEvent* event);
+    bool LimitedContextMenu(QWidget* control, QEvent* event);
 
     QPointer<QWidget> window_;
     std::map<int, QWidget*> controls_;

@@ -230,7 +230,9 @@ void DataExchange::Text(int id, std::string& value, int maxLength) {
         return;
     }
     const QString text = edit->text();
-    if (maxLength > 0 && text.size() > maxLength) {
+    // A longer text that the page set itself (a value the record holds) is read as it stands
+    // until the user changes it.
+    if (maxLength > 0 && text.size() > maxLength && edit->isModified()) {
         Fail(id, QString::fromLatin1(kLengthMessage).arg(maxLength));
         return;
     }

@@ -40,8 +40,9 @@ public:
     void Decimal(int id, std::uint32_t& value);
     // Edit holding a signed decimal number (the "Return Value:" field).
     void SignedDecimal(int id, std::int32_t& value);
-    // Edit holding text. A positive maxLength limits typing only: text written to the control
-    // is shown whole, and a read of a longer text fails.
+    // Edit holding text. A positive maxLength limits what the user types, pastes or drops:
+    // text written to the control is shown whole and read as it stands until the user changes
+    // it; a read of a longer text the user made fails.
     void Text(int id, std::string& value, int maxLength = -1);
 
 private:

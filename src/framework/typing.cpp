@@ -1,7 +1,13 @@
 #include "framework/typing.h"
 
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 
 namespace fw {
 
@@ -32,6 +38,73 @@ QString TypedText(const QKeyEvent& event) {
 
 QString TypedText(const QInputMethodEvent& event) {
     return event.commitString();
+}
+
+namespace {
+
+// Text replacing the selection, as typing and pasting do.
+Insertion OverSelection(const QLineEdit& edit, QString text) {
+    const qsizetype after = edit.text().size() - edit.selectedText().size() + text.size();
+    return Insertion{std::move(text), after};
+}
+
+// QLineEdit drops text at the drop point without removing its selection, except for a move
+// within itself, which takes the selection away again.
+std::optional<Insertion> DropInto(const QLineEdit& edit, const QDropEvent& drop) {
+    const QMimeData* data = drop.mimeData();
+    if (data == nullptr || !data->hasText()) {
+        return std::nullopt;
+    }
+    QString text = data->text();
+    qsizetype after = edit.text().size() + text.size();
+    if (drop.source() == &edit && drop.dropAction() == Qt::MoveAction) {
+        after -= edit.selectedText().size();
+    }
+    return Insertion{std::move(text), after};
+}
+
+} // namespace
+
+Insertion PasteInto(const QLineEdit& edit, QClipboard::Mode mode) {
+    return OverSelection(edit, QGuiApplication::clipboard()->text(mode));
+}
+
+std::optional<Insertion> InsertionOf(const QLineEdit& edit, const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::KeyPress: {
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        if (key.matches(QKeySequence::Paste)) {
+            return PasteInto(edit);
+        }
+        QString typed = TypedText(key);
+        if (typed.isEmpty()) {
+            return std::nullopt;
+        }
+        return OverSelection(edit, std::move(typed));
+    }
+    case QEvent::InputMethod: {
+        QString typed = TypedText(static_cast<const QInputMethodEvent&>(event));
+        if (typed.isEmpty()) {
+            return std::nullopt;
+        }
+        return OverSelection(edit, std::move(typed));
+    }
+    case QEvent::MouseButtonRelease: {
+        // A middle click pastes the selection at the caret, after dropping the edit's own.
+        const auto& mouse = static_cast<const QMouseEvent&>(event);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (mouse.button() != Qt::MiddleButton || !clipboard->supportsSelection()) {
+            return std::nullopt;
+        }
+        QString text = clipboard->text(QClipboard::Selection);
+        const qsizetype after = edit.text().size() + text.size();
+        return Insertion{std::move(text), after};
+    }
+    case QEvent::Drop:
+        return DropInto(edit, static_cast<const QDropEvent&>(event));
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace fw

@@ -1,10 +1,16 @@
-// What a key press types into a line edit, for the controls that filter typed characters.
+// What a key press, an input method, a paste or a drop puts into a line edit, for the controls
+// that filter typed characters or limit how long the user may make a text.
 #pragma once
 
+#include <QClipboard>
 #include <QString>
 
+#include <optional>
+
+class QEvent;
 class QKeyEvent;
 class QInputMethodEvent;
+class QLineEdit;
 
 namespace fw {
 
@@ -14,5 +20,17 @@ namespace fw {
 QString TypedText(const QKeyEvent& event);
 // The text that an input method commits.
 QString TypedText(const QInputMethodEvent& event);
+
+// What one user action would insert: the text, and the length of the edit's text afterwards.
+struct Insertion {
+    QString text;
+    qsizetype lengthAfter = 0;
+};
+
+// The insertion an event on the edit would make: typed text, the paste shortcut, a middle
+// click that pastes the selection, a drop of text. nullopt for every other event.
+std::optional<Insertion> InsertionOf(const QLineEdit& edit, const QEvent& event);
+// A paste of the clipboard in this mode over the edit's selection (the context menu's Paste).
+Insertion PasteInto(const QLineEdit& edit, QClipboard::Mode mode = QClipboard::Clipboard);
 
 } // namespace fw

@@ -18,29 +18,7 @@
 namespace fwtest {
 namespace {
 
-class PageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        recorder.emplace();
-        window = page.CreateWindow(nullptr);
-        window->show();
-        Activate(window);
-    }
-    void TearDown() override {
-        page.DestroyWindow();
-        recorder.reset();
-    }
-    QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(Control(page, id)); }
-    void FocusOn(int id) {
-        Control(page, id)->setFocus(Qt::OtherFocusReason);
-        ASSERT_EQ(QApplication::focusWidget(), Control(page, id));
-    }
-
-    EventLog log;
-    std::optional<Recorder> recorder;
-    FakePage page{QStringLiteral("p"), log};
-    QWidget* window = nullptr;
-};
+using PageTest = PageWindowTest;
 
 struct DecimalCase {
     const char* text;
@@ -126,10 +104,12 @@ TEST_F(PageTest, WritesNumbersInDecimalWithTheirSign) {
     EXPECT_EQ(Edit(kDecimalHex)->text(), QStringLiteral("4294967295"));
 }
 
+// A longer text the user made (a text the page set is read as it stands, see user_edit_test).
 TEST_F(PageTest, TextLongerThanItsLimitIsShownWholeAndItsReadFails) {
     page.m_strText = "1234567";
     ASSERT_TRUE(page.UpdateData(false));
     EXPECT_EQ(Edit(kText)->text(), QStringLiteral("1234567"));
+    Edit(kText)->setModified(true);
 
     page.m_strText = "old";
     EXPECT_FALSE(page.UpdateData(true));

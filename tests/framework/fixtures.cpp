@@ -26,6 +26,13 @@ FakePage::FakePage(QString name, EventLog& log)
         }
     });
     Map(kText, fw::ControlEvent::Leave, [this] { Log(QStringLiteral("leaveText")); });
+    Map(kText, fw::ControlEvent::Change, [this] { Log(QStringLiteral("changeText")); });
+    Map(kHex, fw::ControlEvent::Change, [this] {
+        Log(QStringLiteral("changeHex"));
+        if (onChange) {
+            onChange();
+        }
+    });
     Map(kPush, fw::ControlEvent::Click, [this] { Log(QStringLiteral("click")); });
     Map(kCheck, fw::ControlEvent::Click, [this] { Log(QStringLiteral("clickCheck")); });
     Map(kBoxRadio + 1, fw::ControlEvent::Click, [this] { Log(QStringLiteral("clickRadio")); });
@@ -155,6 +162,27 @@ void CloseNextMessageBox(SeenBox& seen) {
         box->button(QMessageBox::Ok)->click();
     });
     timer->start();
+}
+
+void PageWindowTest::SetUp() {
+    recorder.emplace();
+    window = page.CreateWindow(nullptr);
+    window->show();
+    Activate(window);
+}
+
+void PageWindowTest::TearDown() {
+    page.DestroyWindow();
+    recorder.reset();
+}
+
+QLineEdit* PageWindowTest::Edit(int id) {
+    return qobject_cast<QLineEdit*>(Control(page, id));
+}
+
+void PageWindowTest::FocusOn(int id) {
+    Control(page, id)->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), Control(page, id));
 }
 
 QWidget* Control(fw::ControlHost& host, int id) {

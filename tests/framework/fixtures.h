@@ -8,6 +8,7 @@
 #include "framework/property_sheet.h"
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,8 @@ public:
     bool readOnLeave = false;
     // Runs at the end of the leave handler of kDecimalHex.
     std::function<void()> onLeave;
+    // Runs at the end of the text-change handler of kHex.
+    std::function<void()> onChange;
     // Runs in the middle of every exchange.
     std::function<void()> duringExchange;
 
@@ -124,6 +128,20 @@ public:
 
     QStringList messages;
     int beeps = 0;
+};
+
+// A FakePage's window, shown and active, with messages and beeps recorded.
+class PageWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QLineEdit* Edit(int id);
+    void FocusOn(int id);
+
+    EventLog log;
+    std::optional<Recorder> recorder;
+    FakePage page{QStringLiteral("p"), log};
+    QWidget* window = nullptr;
 };
 
 // Queues body to run once the modal window that modal() returns is active; if the body leaves

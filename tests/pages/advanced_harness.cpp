@@ -17,7 +17,7 @@ void AdvancedPageTest::TearDown() {
     PageTest::TearDown();
 }
 
-bool AdvancedPageTest::RunAdvancedSheet(const std::function<void()>& body) {
+bool AdvancedPageTest::RunFromGeneralSheet(const std::function<void()>& body) {
     bool ran = false;
     bool accepted = false;
     RunGeneralSheet([&] {
@@ -26,15 +26,15 @@ bool AdvancedPageTest::RunAdvancedSheet(const std::function<void()>& body) {
         modal_.Then([&](QWidget* advanced) {
             QTimer::singleShot(0, advanced, [&, advanced] {
                 ran = true;
-                if (advanced != Advanced() || !hands::Activate(advanced)) {
+                if (advanced != AdvancedSheet() || !hands::Activate(advanced)) {
                     ADD_FAILURE() << "the Advanced sheet did not open";
                     return;
                 }
-                QObject::connect(Advanced(), &QDialog::finished,
+                QObject::connect(AdvancedSheet(), &QDialog::finished,
                                  [&accepted](int result) { accepted = result == fw::IDOK; });
                 body();
-                if (Advanced() != nullptr && Advanced()->isVisible()) {
-                    Advanced()->reject();
+                if (AdvancedSheet() != nullptr && AdvancedSheet()->isVisible()) {
+                    AdvancedSheet()->reject();
                 }
             });
         });
@@ -48,16 +48,8 @@ bool AdvancedPageTest::RunAdvancedSheet(const std::function<void()>& body) {
 void AdvancedPageTest::SwitchAwayAndBack() {
     const int here = g_sheetAdvanced.GetActiveIndex();
     const int other = here == 0 ? 1 : 0;
-    ClickTab(other, Advanced());
+    ClickTab(other, AdvancedSheet());
     ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), other);
-    ClickTab(here, Advanced());
+    ClickTab(here, AdvancedSheet());
     ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), here);
-}
-
-void AdvancedPageTest::ClickAdvancedOk() {
-    hands::Click(hands::WindowButton(Advanced(), fw::IDOK));
-}
-
-void AdvancedPageTest::ClickAdvancedCancel() {
-    hands::Click(hands::WindowButton(Advanced(), fw::IDCANCEL));
 }

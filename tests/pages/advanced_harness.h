@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class QDialog;
-
 class AdvancedPageTest : public PageTest {
 protected:
     void SetUp() override;
@@ -20,14 +18,14 @@ protected:
     // Runs the General sheet, clicks "Advanced" on the GPIB page and runs body once the
     // Advanced sheet is active; an Advanced sheet still open when body returns is cancelled.
     // Returns whether the Advanced sheet closed with OK (through its OK button or Enter).
-    bool RunAdvancedSheet(const std::function<void()>& body);
+    bool RunFromGeneralSheet(const std::function<void()>& body);
     // The same, with the page of class P shown first (a click on its tab).
     template <typename P> bool RunOnPage(const std::function<void(P&)>& body) {
-        return RunAdvancedSheet([&] {
+        return RunFromGeneralSheet([&] {
             const int index = IndexOf<P>();
             ASSERT_GE(index, 0) << "no such page on the Advanced sheet";
             if (index != g_sheetAdvanced.GetActiveIndex()) {
-                ClickTab(index, Advanced());
+                ClickTab(index, AdvancedSheet());
             }
             ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), index);
             body(*static_cast<P*>(g_sheetAdvanced.GetPage(index)));
@@ -45,11 +43,6 @@ protected:
     }
     // A click on the tab of another page than the current one, and back again.
     void SwitchAwayAndBack();
-
-    // While the Advanced sheet runs.
-    QDialog* Advanced() const { return g_sheetAdvanced.window(); }
-    void ClickAdvancedOk();
-    void ClickAdvancedCancel();
-
-    CfgRecord& Scratch() const { return *g_pScratchCfg; }
+    void ClickAdvancedOk() { ClickAdvancedButton(fw::IDOK); }
+    void ClickAdvancedCancel() { ClickAdvancedButton(fw::IDCANCEL); }
 };

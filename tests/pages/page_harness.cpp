@@ -5,6 +5,7 @@
 #include "framework/message_box.h"
 #include "framework/property_sheet.h"
 #include "link/session_state.h"
+#include "pages/advanced_pages.h"
 #include "session/session.h"
 
 #include <QAbstractButton>
@@ -269,4 +270,31 @@ void PageTest::RevertWith(fw::ControlHost& page, int revertId, int choiceId) {
     QWidget* sheet = QApplication::activeModalWidget();
     hands::Click(hands::Button(page, revertId));
     hands::Activate(sheet);
+}
+
+void PageTest::RunAdvancedSheet(const std::function<void()>& body) {
+    CfgSetAdvancedPageList(&CfgMakeAdvancedPages);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        QDialog* sheet = AdvancedSheet();
+        if (sheet == nullptr || !hands::Activate(sheet)) {
+            ADD_FAILURE() << "the Advanced sheet did not open";
+        } else {
+            body();
+        }
+        if (AdvancedSheet() != nullptr && AdvancedSheet()->isVisible()) {
+            AdvancedSheet()->reject();
+        }
+    });
+    CfgShowAdvancedSheet();
+    EXPECT_TRUE(ran);
+}
+
+QDialog* PageTest::AdvancedSheet() const {
+    return g_sheetAdvanced.window();
+}
+
+void PageTest::ClickAdvancedButton(int id) {
+    hands::Click(hands::WindowButton(AdvancedSheet(), id));
 }

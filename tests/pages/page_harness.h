@@ -9,6 +9,7 @@
 #include "link/session_state.h"
 #include "pages/CCfgGPIB.h"
 #include "pages/CCfgVXI.h"
+#include "session/session.h"
 
 #include <QPointer>
 #include <QString>
@@ -110,6 +111,20 @@ protected:
     void RevertWith(fw::ControlHost& page, int revertId, int choiceId);
 
     CfgRecord& Working() const { return *g_pWorkingCfg; }
+    CfgRecord& Scratch() const { return *g_pScratchCfg; }
+
+    // Runs the Advanced sheet with its real pages as the Advanced button does; body runs once
+    // the sheet is active. A sheet still open when body returns is cancelled.
+    void RunAdvancedSheet(const std::function<void()>& body);
+    // While the Advanced sheet runs.
+    QDialog* AdvancedSheet() const;
+    template <typename Page> Page& AdvancedPage(int index) const {
+        auto* page = dynamic_cast<Page*>(g_sheetAdvanced.GetPage(index));
+        EXPECT_NE(page, nullptr) << "no such page at " << index;
+        return *page;
+    }
+    // A click on a button of the Advanced sheet (IDOK, ID_APPLY_NOW, IDCANCEL).
+    void ClickAdvancedButton(int id);
 
     FakeController controller_;
     std::unique_ptr<CCfgGPIB> gpib_;

@@ -161,10 +161,10 @@ TEST_F(ServantAreaPage, TheCheckBoxIsStoredWhenLeftAndReloadedOnActivation) {
         EXPECT_TRUE(hands::Checked(page, S::kIdDcBeginNormalOp));
 
         const int here = g_sheetAdvanced.GetActiveIndex();
-        ClickTab(here == 0 ? 1 : 0, Advanced());
+        ClickTab(here == 0 ? 1 : 0, AdvancedSheet());
         CfgSetDcBeginNormalOp(&Scratch(), 0);
         Scratch().servantArea = 33;
-        ClickTab(here, Advanced());
+        ClickTab(here, AdvancedSheet());
         EXPECT_EQ(Controls(page), (Shown{"33", false, "9", "0"}));
     });
 }

@@ -1,0 +1,336 @@
+// In the handlers: to read is to read all controls into the members, to show is to write all
+// members to the controls; the value of a hex text is HexToValue of it. While a position combo
+// has no selection (-1) nothing of its position is read or written.
+#include "pages/CCfgCI.h"
+
+#include "config/cfg_accessors.h"
+#include "controls/hex_edit.h"
+#include "controls/hex_text.h"
+#include "framework/data_exchange.h"
+#include "session/session.h"
+#include "ui_CCfgCI.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+
+namespace {
+
+constexpr int kNoPosition = -1;
+
+std::uint32_t Hex(const std::string& text) {
+    return HexToValue(text);
+}
+
+} // namespace
+
+CCfgCI::CCfgCI() : CCfgPage(kTemplateId, g_pScratchCfg) {
+    static constexpr MessageMapEntry<CCfgCI> kMessageMap[] = {
+        {kIdCiGlobalBase, fw::ControlEvent::Change, &CCfgCI::OnChangeCiGlobalBase},
+        {kIdBlockCount, fw::ControlEvent::Change, &CCfgCI::OnChangeBlockCount},
+        {kIdResidentCiBase, fw::ControlEvent::Change, &CCfgCI::OnChangeResidentCiBase},
+        {kIdCiGlobalBase, fw::ControlEvent::Leave, &CCfgCI::OnKillfocusCiGlobalBase},
+        {kIdBlockCount, fw::ControlEvent::Leave, &CCfgCI::OnKillfocusBlockCount},
+        {kIdUserCiValue, fw::ControlEvent::Leave, &CCfgCI::OnKillfocusUserCiValue},
+        {kIdResidentCiBase, fw::ControlEvent::Leave, &CCfgCI::OnKillfocusResidentCiBase},
+        {kIdRmTimeout, fw::ControlEvent::Leave, &CCfgCI::OnKillfocusRmTimeout},
+        {kIdA24Base, fw::ControlEvent::Leave, &CCfgCI::OnKillfocusA24Base},
+        {kIdA32Base, fw::ControlEvent::Leave, &CCfgCI::OnKillfocusA32Base},
+        {kIdResidentCiPos, fw::ControlEvent::SelectionChange, &CCfgCI::OnSelchangeResidentCiPos},
+        {kIdUserCiPos, fw::ControlEvent::SelectionChange, &CCfgCI::OnSelchangeUserCiPos},
+        {kIdDebug, fw::ControlEvent::Click, &CCfgCI::OnDebug},
+        {kIdRevert, fw::ControlEvent::Click, &CCfgCI::OnRevertToFactory},
+    };
+    MapMessages(this, kMessageMap);
+}
+
+CCfgCI::~CCfgCI() = default;
+
+void CCfgCI::CreateControls(QWidget* host) {
+    Ui::CCfgCI().setupUi(host);
+}
+
+void CCfgCI::DoDataExchange(fw::DataExchange& dx) {
+    dx.Control(kIdA32Base, m_editA32Base);
+    dx.Control(kIdA24Base, m_editA24Base);
+    dx.Control(kIdDebug, m_btnDebug);
+    dx.Control(kIdUserCiPos, m_comboUserCiPos);
+    dx.Control(kIdResidentCiPos, m_comboResidentCiPos);
+    dx.Control(kIdResidentCiBase, m_editResidentCiBase);
+    dx.Control(kIdBlockCount, m_editBlockCount);
+    dx.Control(kIdCiGlobalBase, m_editCiGlobalBase);
+    dx.SignedDecimal(kIdReturnValue, m_nReturnValue);
+    dx.Check(kIdDciInactive, m_bDciInactive);
+    dx.Text(kIdResidentCiBase, m_strResidentCiBase, 8);
+    dx.Text(kIdCiGlobalBase, m_strCiGlobalBase, 8);
+    dx.ComboIndex(kIdResidentCiPos, m_nResidentCiPos);
+    dx.ComboIndex(kIdUserCiPos, m_nUserCiPos);
+    dx.Check(kIdDebug, m_bDebug);
+    dx.Text(kIdA24Base, m_strA24Base, 6);
+    dx.Text(kIdA32Base, m_strA32Base, 8);
+    dx.Decimal(kIdRmTimeout, m_nRmTimeout);
+    dx.Text(kIdBlockCount, m_strBlockCount);
+    dx.Text(kIdUserCiValue, m_strUserCiValue);
+}
+
+void CCfgCI::LoadBlock() {
+    CfgGetCiGlobalBase(m_pRecord, &m_dwCiGlobalBase);
+    m_strCiGlobalBase = ValueToHex(m_dwCiGlobalBase);
+    m_bDciInactive = CfgGetDciInactive(m_pRecord);
+    CfgGetCiBlockCount(m_pRecord, &m_wBlockCount);
+    m_strBlockCount = ValueToHex(m_wBlockCount);
+}
+
+void CCfgCI::LoadPage() {
+    LoadBlock();
+    CfgGetRmTimeout(m_pRecord, &m_nRmTimeout);
+    CfgGetA24Base(m_pRecord, &m_dwA24Base);
+    m_strA24Base = ValueToHex(m_dwA24Base);
+    CfgGetA32Base(m_pRecord, &m_dwA32Base);
+    m_strA32Base = ValueToHex(m_dwA32Base);
+}
+
+bool CCfgCI::OnInitDialog() {
+    LoadPage();
+    return CCfgPage::OnInitDialog();
+}
+
+// Both positions return to no selection; the enable state of Debug stays as it is.
+void CCfgCI::RefreshFromRecord() {
+    LoadPage();
+    m_nResidentCiPos = kNoPosition;
+    m_strResidentCiBase.clear();
+    m_bDebug = 0;
+    m_nUserCiPos = kNoPosition;
+    m_strUserCiValue.clear();
+    m_nReturnValue = CFG_OK;
+    UpdateData(false);
+}
+
+void CCfgCI::OnChangeCiGlobalBase() {
+    m_bBaseEditedLast = true;
+}
+
+void CCfgCI::OnChangeBlockCount() {
+    m_bBaseEditedLast = false;
+}
+
+// Leaving "CI Global Block Base:": a new base takes the typed count again, clamped to what fits
+// above it; a refused base or a count of 0 sends the user to the count.
+void CCfgCI::OnKillfocusCiGlobalBase() {
+    const std::uint32_t old = Hex(m_strCiGlobalBase);
+    UpdateData(true);
+    const std::uint32_t base = Hex(m_strCiGlobalBase);
+    if (base == old) {
+        return;
+    }
+    const int status = CfgSetCiGlobalBase(m_pRecord, base);
+    m_nReturnValue = status;
+    CfgGetCiGlobalBase(m_pRecord, &m_dwCiGlobalBase);
+    m_strCiGlobalBase = ValueToHex(m_dwCiGlobalBase);
+    const std::uint16_t count = AtMost16(Hex(m_strBlockCount));
+    if (count != 0 && status == CFG_OK) {
+        m_nReturnValue = CfgSetCiBlockCount(m_pRecord, count);
+        LoadBlock();
+    } else if (m_editBlockCount != nullptr) {
+        m_editBlockCount->setFocus(Qt::OtherFocusReason);
+        m_editBlockCount->selectAll();
+    }
+    UpdateData(false);
+}
+
+// Leaving "No. of 4K Blocks:": the whole typed number is compared, and the setter, which
+// clamps to what fits, gets at most 0xFFFF.
+void CCfgCI::OnKillfocusBlockCount() {
+    const std::uint32_t old = Hex(m_strBlockCount);
+    UpdateData(true);
+    const std::uint32_t count = Hex(m_strBlockCount);
+    if (count == old) {
+        return;
+    }
+    m_nReturnValue = CfgSetCiBlockCount(m_pRecord, AtMost16(count));
+    LoadBlock();
+    UpdateData(false);
+}
+
+void CCfgCI::OnSelchangeUserCiPos() {
+    UpdateData(true);
+    if (m_nUserCiPos != kNoPosition) {
+        CfgGetUserCiVarAddr(m_pRecord, m_nUserCiPos, &m_dwUserCiValue);
+        m_strUserCiValue = ValueToHex(m_dwUserCiValue);
+    }
+    UpdateData(false);
+}
+
+// Written every time the field is left with a position selected.
+void CCfgCI::OnKillfocusUserCiValue() {
+    UpdateData(true);
+    if (m_nUserCiPos != kNoPosition) {
+        m_nReturnValue = CfgSetUserCiVarAddr(m_pRecord, m_nUserCiPos, Hex(m_strUserCiValue));
+        CfgGetUserCiVarAddr(m_pRecord, m_nUserCiPos, &m_dwUserCiValue);
+        m_strUserCiValue = ValueToHex(m_dwUserCiValue);
+    }
+    UpdateData(false);
+}
+
+void CCfgCI::EnableDebugForStoredBase() {
+    EnableItem(kIdDebug, m_dwResidentCiBase != 0);
+}
+
+void CCfgCI::OnSelchangeResidentCiPos() {
+    UpdateData(true);
+    if (m_nResidentCiPos != kNoPosition) {
+        CfgGetResidentCiBase(m_pRecord, m_nResidentCiPos, &m_dwResidentCiBase);
+        m_strResidentCiBase = ValueToHex(m_dwResidentCiBase);
+        m_bDebug = CfgGetResidentCiDebug(m_pRecord, m_nResidentCiPos);
+        EnableDebugForStoredBase();
+    }
+    UpdateData(false);
+}
+
+// Every edit of "Base Address": Debug opens when the value becomes non-zero, and closes,
+// unchecked, when it becomes 0.
+void CCfgCI::OnChangeResidentCiBase() {
+    const std::uint32_t old = Hex(m_strResidentCiBase);
+    UpdateData(true);
+    const std::uint32_t base = Hex(m_strResidentCiBase);
+    if (old == 0 && base != 0) {
+        EnableItem(kIdDebug, true);
+        return;
+    }
+    if (base == 0) {
+        EnableItem(kIdDebug, false);
+        m_bDebug = 0;
+        UpdateData(false);
+    }
+}
+
+void CCfgCI::StoreResidentCi() {
+    m_nReturnValue =
+        CfgSetResidentCi(m_pRecord, m_nResidentCiPos, Hex(m_strResidentCiBase), m_bDebug);
+    CfgGetResidentCiBase(m_pRecord, m_nResidentCiPos, &m_dwResidentCiBase);
+    m_bDebug = CfgGetResidentCiDebug(m_pRecord, m_nResidentCiPos);
+    m_strResidentCiBase = ValueToHex(m_dwResidentCiBase);
+}
+
+void CCfgCI::OnKillfocusResidentCiBase() {
+    UpdateData(true);
+    if (m_nResidentCiPos != kNoPosition) {
+        StoreResidentCi();
+    }
+    EnableDebugForStoredBase();
+    UpdateData(false);
+}
+
+// The base text and the new Debug state are written together.
+void CCfgCI::OnDebug() {
+    UpdateData(true);
+    if (m_nResidentCiPos != kNoPosition) {
+        StoreResidentCi();
+    }
+    UpdateData(false);
+}
+
+// The time out is stored in 16 bits; the field then shows what the record holds.
+void CCfgCI::OnKillfocusRmTimeout() {
+    const std::uint32_t old = m_nRmTimeout;
+    UpdateData(true);
+    if (m_nRmTimeout == old) {
+        return;
+    }
+    m_nReturnValue = CfgSetRmTimeout(m_pRecord, Low16(m_nRmTimeout));
+    CfgGetRmTimeout(m_pRecord, &m_nRmTimeout);
+    UpdateData(false);
+}
+
+void CCfgCI::OnKillfocusBusBase(std::string& text, std::uint32_t& number,
+                                int (*set)(CfgRecord*, std::uint32_t),
+                                int (*get)(const CfgRecord*, std::uint32_t*)) {
+    const std::uint32_t old = Hex(text);
+    UpdateData(true);
+    const std::uint32_t value = Hex(text);
+    if (value == old) {
+        return;
+    }
+    m_nReturnValue = set(m_pRecord, value);
+    get(m_pRecord, &number);
+    text = ValueToHex(number);
+    UpdateData(false);
+}
+
+void CCfgCI::OnKillfocusA24Base() {
+    OnKillfocusBusBase(m_strA24Base, m_dwA24Base, &CfgSetA24Base, &CfgGetA24Base);
+}
+
+void CCfgCI::OnKillfocusA32Base() {
+    OnKillfocusBusBase(m_strA32Base, m_dwA32Base, &CfgSetA32Base, &CfgGetA32Base);
+}
+
+// Leaving the page stores what is pending, without showing it. The count follows a new base
+// only when the base was accepted.
+bool CCfgCI::OnKillActive() {
+    const std::uint32_t oldA24 = Hex(m_strA24Base);
+    const std::uint32_t oldA32 = Hex(m_strA32Base);
+    const std::uint32_t oldBase = Hex(m_strCiGlobalBase);
+    const std::uint32_t oldCount = Hex(m_strBlockCount);
+    const std::uint32_t oldTimeout = m_nRmTimeout;
+    UpdateData(true);
+    if (const std::uint32_t a24 = Hex(m_strA24Base); a24 != oldA24) {
+        m_nReturnValue = CfgSetA24Base(m_pRecord, a24);
+    }
+    if (const std::uint32_t a32 = Hex(m_strA32Base); a32 != oldA32) {
+        m_nReturnValue = CfgSetA32Base(m_pRecord, a32);
+    }
+    const std::uint32_t base = Hex(m_strCiGlobalBase);
+    const std::uint32_t count = Hex(m_strBlockCount);
+    if (base != oldBase || count != oldCount) {
+        if (m_bBaseEditedLast) {
+            m_nReturnValue = CfgSetCiGlobalBase(m_pRecord, base);
+            if (m_nReturnValue == CFG_OK) {
+                // A count of 0 asks for as many blocks as fit up to the memory top.
+                m_nReturnValue =
+                    CfgSetCiBlockCount(m_pRecord, count == 0 ? 0xFFFF : AtMost16(count));
+            }
+        } else {
+            m_nReturnValue = CfgSetCiBlockCount(m_pRecord, AtMost16(count));
+        }
+    }
+    if (m_nResidentCiPos != kNoPosition) {
+        m_nReturnValue =
+            CfgSetResidentCi(m_pRecord, m_nResidentCiPos, Hex(m_strResidentCiBase), m_bDebug);
+    }
+    if (m_nUserCiPos != kNoPosition) {
+        m_nReturnValue = CfgSetUserCiVarAddr(m_pRecord, m_nUserCiPos, Hex(m_strUserCiValue));
+    }
+    if (m_nRmTimeout != oldTimeout) {
+        m_nReturnValue = CfgSetRmTimeout(m_pRecord, Low16(m_nRmTimeout));
+    }
+    return CCfgPage::OnKillActive();
+}
+
+// The refresh that follows shows the record's values and leaves both positions unselected.
+int CCfgCI::RevertPageToFactory() {
+    FirstRefusal status;
+    const CfgRecord* factory = m_pFactory.get();
+
+    CfgGetCiGlobalBase(factory, &m_dwCiGlobalBase);
+    status.Note(CfgSetCiGlobalBase(m_pRecord, m_dwCiGlobalBase));
+    CfgGetCiBlockCount(factory, &m_wBlockCount);
+    status.Note(CfgSetCiBlockCount(m_pRecord, m_wBlockCount));
+    CfgGetRmTimeout(factory, &m_nRmTimeout);
+    status.Note(CfgSetRmTimeout(m_pRecord, Low16(m_nRmTimeout)));
+    CfgGetA24Base(factory, &m_dwA24Base);
+    status.Note(CfgSetA24Base(m_pRecord, m_dwA24Base));
+    CfgGetA32Base(factory, &m_dwA32Base);
+    status.Note(CfgSetA32Base(m_pRecord, m_dwA32Base));
+    for (int i = 0; i < 12; ++i) {
+        std::uint32_t base = 0;
+        CfgGetResidentCiBase(factory, i, &base);
+        status.Note(CfgSetResidentCi(m_pRecord, i, base, CfgGetResidentCiDebug(factory, i)));
+    }
+    for (int i = 0; i < 32; ++i) {
+        std::uint32_t value = 0;
+        CfgGetUserCiVarAddr(factory, i, &value);
+        status.Note(CfgSetUserCiVarAddr(m_pRecord, i, value));
+    }
+    return status.status();
+}

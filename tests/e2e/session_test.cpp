@@ -1,7 +1,7 @@
 // A whole configuration session as a host runs it: this test loads the built module, which
 // binds the built simulated controller through the library path, with the protocol's real
 // waits. The sheets and message boxes are driven from timers as a person would.
-#include "modal_driver.h"
+#include "e2e_session.h"
 
 #include "config/cfg_factory.h"
 #include "config/cfg_image.h"
@@ -28,130 +28,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kCouldNotConfigure = "Quillon could not configure this GPIB-VXI instrument.";
-
-// One VISA call of the simulator's transcript.
-struct Call {
-    std::string function;
-    std::string bytes;
-    nlohmann::json line;
-};
-
-class Session : public testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               (std::string("tessel-e2e-") + info->name() + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "state");
-        module_ = dlopen(TESSEL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module_, nullptr) << dlerror();
-        configure_ = reinterpret_cast<ConfigureGpibVxiFn>(dlsym(module_, "ConfigureGpibVxi"));
-        ASSERT_NE(configure_, nullptr);
-    }
-
-    void TearDown() override {
-        if (module_ != nullptr) {
-            dlclose(module_);
-        }
-        fs::remove_all(dir_);
-    }
-
-    // The simulator's configuration: one controller at GPIB-VXI0::7::INSTR, strict timing.
-    void Simulate(const nlohmann::json& controller = nlohmann::json::object()) {
-        nlohmann::json c = {{"board", 0}, {"la", 7}};
-        c.update(controller);
-        const nlohmann::json config = {{"stateDir", (dir_ / "state").string()},
-                                       {"transcript", (dir_ / "transcript.jsonl").string()},
-                                       {"strictTiming", true},
-                                       {"controllers", nlohmann::json::array({c})}};
-        const fs::path file = dir_ / "sim.json";
-        std::ofstream(file) << config.dump(2);
-        ::setenv("TESSEL_SIM_CONFIG", file.c_str(), 1);
-    }
-
-    std::int32_t Configure(std::uintptr_t resource = 0x0007, std::uint32_t type = 6) {
-        return configure_(resource, type, 0);
-    }
-
-    std::vector<Call> Transcript() const {
-        std::vector<Call> calls;
-        std::ifstream in(dir_ / "transcript.jsonl");
-        for (std::string text; std::getline(in, text);) {
-            auto line = nlohmann::json::parse(text);
-            calls.push_back({line.value("function", ""), line.value("bytes", ""), line});
-        }
-        return calls;
-    }
-
-    // The bytes of every viWrite, in order.
-    std::vector<std::string> Writes() const {
-        std::vector<std::string> writes;
-        for (const auto& call : Transcript()) {
-            if (call.function == "viWrite") {
-                writes.push_back(call.bytes);
-            }
-        }
-        return writes;
-    }
-
-    int Count(const std::string& function) const {
-        int n = 0;
-        for (const auto& call : Transcript()) {
-            n += call.function == function ? 1 : 0;
-        }
-        return n;
-    }
-
-    // The controller's stored image as the simulator keeps it; none until one is stored.
-    std::optional<CfgImage> StoredImage() const {
-        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "state")) {
-            if (entry.is_regular_file() && entry.file_size() == kCfgImageSize) {
-                CfgImage image{};
-                std::ifstream in(entry.path(), std::ios::binary);
-                in.read(reinterpret_cast<char*>(image.data()), kCfgImageSize);
-                return image;
-            }
-        }
-        return std::nullopt;
-    }
-
-    static CfgImage FactoryImage() {
-        CfgRecord r;
-        CfgLoadFactoryDefaults(&r);
-        CfgImage image{};
-        CfgEncode(&r, image);
-        return image;
-    }
-
-    static QPushButton* Button(QWidget* window, const QString& text) {
-        for (auto* b : window->findChildren<QPushButton*>()) {
-            if (b->text() == text && b->isVisible()) {
-                return b;
-            }
-        }
-        ADD_FAILURE() << "no button " << text.toStdString();
-        return nullptr;
-    }
-
-    static QWidget* Control(QWidget* window, int id) {
-        for (auto* w : window->findChildren<QWidget*>()) {
-            if (w->property("controlId").toInt() == id && w->isVisible()) {
-                return w;
-            }
-        }
-        ADD_FAILURE() << "no visible control " << id;
-        return nullptr;
-    }
-
-    fs::path dir_;
-    void* module_ = nullptr;
-    ConfigureGpibVxiFn configure_ = nullptr;
-    ModalDriver driver_;
-};
+class Session : public E2eSession {};
 
 const std::string kLeave = "36";
 const std::string kStx = "02";

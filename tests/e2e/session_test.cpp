@@ -181,4 +181,44 @@ TEST_F(Session, TheAdvancedSheetClosedWithOkAfterNoChangeLeavesApplyDisabled) {
     EXPECT_EQ(std::count(writes.begin(), writes.end(), kAnnounce), 0);
 }
 
+// One field on each of the first two Advanced pages, OK, then Apply on the General sheet: the
+// stored image differs from the factory image in exactly those fields.
+TEST_F(Session, AdvancedEditsOnTwoPagesReachTheControllerByApply) {
+    Simulate();
+    bool applyEnabled = false;
+    driver_.Then([&](QWidget* sheet) {
+        QTest::mouseClick(qobject_cast<QPushButton*>(Control(sheet, 1028)), Qt::LeftButton);
+        applyEnabled = Button(sheet, "Apply")->isEnabled();
+        QTest::mouseClick(Button(sheet, "Apply"), Qt::LeftButton);
+        QTest::mouseClick(Button(sheet, "Cancel"), Qt::LeftButton);
+    });
+    driver_.Then([&](QWidget* advanced) {
+        const auto type = [&](int id, const char* text) {
+            auto* edit = qobject_cast<QLineEdit*>(Control(advanced, id));
+            ASSERT_NE(edit, nullptr);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        type(1002, "40"); // pSOS: "Max. no. of Processes:"
+        auto* tabs = advanced->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        type(1005, "300"); // Code Instrument: "Resource Manager Time Out:"
+        QTest::mouseClick(Button(advanced, "OK"), Qt::LeftButton);
+    });
+    EXPECT_EQ(Configure(), 0);
+    EXPECT_TRUE(driver_.done());
+    EXPECT_TRUE(applyEnabled);
+    CfgImage expected = FactoryImage();
+    CfgRecord r;
+    CfgDecode(expected, &r);
+    r.maxProcesses = 0x40;
+    r.rmTimeout = 300;
+    CfgEncode(&r, expected);
+    ASSERT_TRUE(StoredImage().has_value());
+    EXPECT_EQ(*StoredImage(), expected);
+    EXPECT_TRUE(driver_.messages().empty());
+}
+
 } // namespace

@@ -36,5 +36,5 @@ void CCfgPage::OnRevertToFactory() {
 }
 
 void CCfgPage::OnAdvanced() {
-    CfgShowAdvancedSheet();
+    CfgRunAdvancedSheet();
 }

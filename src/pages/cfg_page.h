@@ -105,3 +105,9 @@ protected:
 // up to date: General pages are marked modified, and refreshed unless the Advanced sheet is
 // open; Advanced pages are refreshed.
 void CfgRestoreAllPages();
+
+// The "Advanced" button: runs the Advanced sheet. When it closes with OK after a "Restore ALL
+// Settings " made inside it, the General pages that have been shown read the working record
+// again: they still show the values from before the restore, and leaving or applying them
+// would write those back over the factory values.
+void CfgRunAdvancedSheet();

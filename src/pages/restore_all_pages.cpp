@@ -10,6 +10,9 @@ namespace {
 constexpr int kGeneralPages = 2;  // GPIB, VXI
 constexpr int kAdvancedPages = 5; // pSOS, Code Instrument, Servant Area, Enable, Miscellaneous
 
+// Set by a restore made while the Advanced sheet is open, for the sheet's close.
+bool g_restoredInAdvanced = false;
+
 CCfgPage* ShownPage(const fw::PropertySheet& sheet, int index) {
     auto* page = qobject_cast<CCfgPage*>(sheet.GetPage(index));
     return page != nullptr && page->IsShown() ? page : nullptr;
@@ -27,6 +30,7 @@ void CfgRestoreAllPages() {
         return;
     }
     CfgLoadFactoryDefaults(target);
+    g_restoredInAdvanced = g_restoredInAdvanced || advancedOpen;
 
     // General pages: while the Advanced sheet is open their record is untouched, so they keep
     // what they show; either way the record differs from what they applied last.
@@ -40,6 +44,21 @@ void CfgRestoreAllPages() {
     }
     for (int i = 0; i < std::min(advancedCount, kAdvancedPages); ++i) {
         if (CCfgPage* page = ShownPage(g_sheetAdvanced, i)) {
+            page->RefreshFromRecord();
+        }
+    }
+}
+
+void CfgRunAdvancedSheet() {
+    g_restoredInAdvanced = false;
+    const bool ok = CfgShowAdvancedSheet();
+    const bool restored = g_restoredInAdvanced;
+    g_restoredInAdvanced = false;
+    if (!ok || !restored) {
+        return;
+    }
+    for (int i = 0; i < std::min(g_sheetGeneral.GetPageCount(), kGeneralPages); ++i) {
+        if (CCfgPage* page = ShownPage(g_sheetGeneral, i)) {
             page->RefreshFromRecord();
         }
     }

@@ -28,7 +28,7 @@ struct CCfgWaitDlg::Window {
 namespace {
 
 // How long the dialog waits for the window system to put it on screen before the work begins.
-constexpr int kExposeTimeoutMs = 500;
+constexpr int kExposeTimeoutMs = 2000;
 
 // The window system shows a new window only some time after show(); painting before that
 // reaches no screen. Wait (handling no input) until it is on screen, then paint it, so that the

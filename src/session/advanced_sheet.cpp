@@ -15,7 +15,7 @@ void CfgSetAdvancedPageList(CfgAdvancedPageList makePages) {
     g_makeAdvancedPages = makePages;
 }
 
-void CfgShowAdvancedSheet() {
+bool CfgShowAdvancedSheet() {
     const auto pages = g_makeAdvancedPages != nullptr
                            ? g_makeAdvancedPages()
                            : std::vector<std::unique_ptr<fw::PropertyPage>>{};
@@ -24,7 +24,8 @@ void CfgShowAdvancedSheet() {
     for (const auto& page : pages) {
         g_sheetAdvanced.AddPage(page.get());
     }
-    if (g_sheetAdvanced.DoModal() == fw::IDOK) {
+    const bool ok = g_sheetAdvanced.DoModal() == fw::IDOK;
+    if (ok) {
         CfgCopyNormalised(g_pScratchCfg, g_pWorkingCfg);
         if (CfgImagesDiffer(g_pWorkingCfg, g_pReferenceCfg) != 0 &&
             g_sheetGeneral.GetPageCount() > 0) {
@@ -34,4 +35,5 @@ void CfgShowAdvancedSheet() {
     for (const auto& page : pages) {
         g_sheetAdvanced.RemovePage(page.get());
     }
+    return ok;
 }

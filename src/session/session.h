@@ -20,8 +20,9 @@ using CfgAdvancedPageList = std::vector<std::unique_ptr<fw::PropertyPage>> (*)()
 void CfgSetAdvancedPageList(CfgAdvancedPageList makePages);
 
 // Runs the Advanced sheet on g_pScratchCfg, filled from g_pWorkingCfg; OK copies it back and,
-// when the working image now differs from the reference, marks the GPIB page modified.
-void CfgShowAdvancedSheet();
+// when the working image now differs from the reference, marks the GPIB page modified. True
+// when the sheet closed with OK.
+bool CfgShowAdvancedSheet();
 
 // The apply step of the General sheet: record goes to the controller (CfgWriteConfig) under the
 // progress dialog. False when a write failed; its message has been shown.

@@ -100,7 +100,9 @@ def main():
         watch(display, 1.5, "while the controller is read")
         sheet = screen.wait_for(lambda: (display.windows(SHEET) or [None])[0], 15, "the sheet")
         screen.wait_for(lambda: not display.windows(PROGRESS), 5, "the progress dialog to go")
-        time.sleep(0.3)
+        # Keys go to the window with the focus: the sheet, once it has taken it.
+        screen.wait_for(lambda: display.focused() == sheet, 15, "the sheet to take the focus")
+        time.sleep(0.2)
         # To the VXI page, whose first field is the logical address: a new address, then Enter,
         # which presses OK: the configuration is written, then the controller released.
         display.key("ctrl+Next")

@@ -139,6 +139,11 @@ class Display:
         return [int(w, 16) for w in out.split("#", 1)[1].replace(",", " ").split()] \
             if "#" in out else []
 
+    def focused(self):
+        """The window that has the keyboard focus, 0 for none."""
+        out = self.run(["xdotool", "getwindowfocus"]).strip()
+        return int(out) if out.isdigit() else 0
+
     def key(self, *keys):
         self.run(["xdotool", "key", "--clearmodifiers"] + list(keys))
 

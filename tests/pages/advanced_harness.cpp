@@ -1,0 +1,52 @@
+#include "advanced_harness.h"
+
+#include "pages/advanced_pages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+
+void AdvancedPageTest::SetUp() {
+    PageTest::SetUp();
+    CfgSetAdvancedPageList(&CfgMakeAdvancedPages);
+}
+
+void AdvancedPageTest::TearDown() {
+    CfgSetAdvancedPageList(nullptr);
+    PageTest::TearDown();
+}
+
+bool AdvancedPageTest::RunFromGeneralSheet(const std::function<void()>& body) {
+    bool ran = false;
+    bool accepted = false;
+    RunGeneralSheet([&] {
+        // The driver runs the step from the event loop, so the body may wait for the dialogs
+        // it opens.
+        modal_.Then([&](QWidget* advanced) {
+            ran = true;
+            if (advanced != AdvancedSheet() || !hands::Activate(advanced)) {
+                ADD_FAILURE() << "the Advanced sheet did not open";
+                return;
+            }
+            QObject::connect(AdvancedSheet(), &QDialog::finished,
+                             [&accepted](int result) { accepted = result == fw::IDOK; });
+            body();
+            if (AdvancedSheet() != nullptr && AdvancedSheet()->isVisible()) {
+                AdvancedSheet()->reject();
+            }
+        });
+        hands::Click(hands::Button(*gpib_, CCfgPage::kIdAdvanced));
+        ActivateSheet();
+    });
+    EXPECT_TRUE(ran);
+    return accepted;
+}
+
+void AdvancedPageTest::SwitchAwayAndBack() {
+    const int here = g_sheetAdvanced.GetActiveIndex();
+    const int other = here == 0 ? 1 : 0;
+    ClickTab(other, AdvancedSheet());
+    ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), other);
+    ClickTab(here, AdvancedSheet());
+    ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), here);
+}

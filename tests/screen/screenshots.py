@@ -59,6 +59,10 @@ class Shooter:
 
 def run(build, out):
     os.makedirs(out, exist_ok=True)
+    # Pages that are gone, or an Advanced sheet that has pages now, leave no old picture.
+    for name in os.listdir(out):
+        if re.fullmatch(r"(general-|advanced).*\.png", name):
+            os.remove(os.path.join(out, name))
     xs.need("scrot", "xdotool", "xwininfo", "xprop")
     sim = xs.Simulator(time_scale=0.01)
     with xs.Display() as display:

@@ -16,6 +16,7 @@ import os
 import queue
 import re
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -39,7 +40,7 @@ class Display:
     """Xvfb with openbox; DISPLAY is set for the programs this process starts."""
 
     def __init__(self, size="1280x1024", window_manager=True):
-        need("Xvfb", "openbox", "xprop")
+        need("Xvfb", "openbox", "xprop", "/usr/bin/time")
         read, write = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten", "tcp",
@@ -128,10 +129,16 @@ class Session:
         if sim is not None:
             env["TESSEL_SIM_CONFIG"] = sim.config
         env.update(extra_env or {})
+        # GNU time starts quillon from a small process of its own and reports its peak RSS: a
+        # process started from this one would inherit this one's peak (it survives fork and
+        # exec).
+        self.rss_file = tempfile.mktemp(prefix="tessel-rss-")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([os.path.join(build, "bin", "quillon")] + list(args),
+        self.proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", self.rss_file,
+                                      os.path.join(build, "bin", "quillon")] + list(args),
                                      env=env, pass_fds=(theirs.fileno(),),
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
         theirs.close()
         self.status = None
         self.rusage = None
@@ -186,7 +193,7 @@ class Session:
         return clicked, self.expect("returned", command=command, timeout=timeout)
 
     def finish(self, timeout=60):
-        """Waits for quillon's exit: (status, rusage, output)."""
+        """Waits for quillon's exit: (status, rusage, output); peak_rss_kb is set then."""
         if self.status is None:
             deadline = time.monotonic() + timeout
             while True:
@@ -194,20 +201,34 @@ class Session:
                 if pid != 0:
                     break
                 if time.monotonic() > deadline:
-                    self.proc.kill()
+                    os.killpg(self.proc.pid, signal.SIGKILL)
                     raise ScreenError("quillon did not end within %d s" % timeout)
                 time.sleep(0.002)
             self.ended = time.monotonic()
             self.status = os.waitstatus_to_exitcode(status)
             self.proc.returncode = self.status
             self.rusage = rusage
+            with open(self.rss_file, encoding="utf-8") as f:
+                # Peak RSS in kB (GNU time; a line about a signal may come first).
+                self.peak_rss_kb = int(f.read().split()[-1])
+            os.remove(self.rss_file)
             self.output = self.proc.stdout.read()
+            # The events not yet taken, up to the end of the stream, go to the log.
+            while True:
+                try:
+                    event = self.events.get(timeout=2)
+                except queue.Empty:
+                    break
+                self.log.append(event)
+                if event["event"] == "eof":
+                    break
             self.sock.close()
         return self.status, self.rusage, self.output
 
     def kill(self):
+        # GNU time and quillon, the process group this session started.
         if self.status is None and self.proc.poll() is None:
-            self.proc.kill()
+            os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait()
 
 

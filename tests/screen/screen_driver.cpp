@@ -40,6 +40,7 @@ namespace {
 
 int g_fd = -1;
 std::string g_pending;
+QPointer<QSocketNotifier> g_notifier;
 
 double Now() {
     timespec ts{};
@@ -190,11 +191,20 @@ void Run(const QString& command) {
 void ReadCommands() {
     char buffer[4096];
     const ssize_t n = ::read(g_fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return;
+    }
     if (n <= 0) {
+        // The other end is gone: nothing more will come, and a notifier left on would fire
+        // without end.
+        if (g_notifier != nullptr) {
+            g_notifier->setEnabled(false);
+        }
         return;
     }
     g_pending.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t end; (end = g_pending.find('\n')) != std::string::npos;) {
+    for (std::size_t end = g_pending.find('\n'); end != std::string::npos;
+         end = g_pending.find('\n')) {
         const QString command = QString::fromStdString(g_pending.substr(0, end)).trimmed();
         g_pending.erase(0, end + 1);
         if (!command.isEmpty()) {
@@ -266,8 +276,8 @@ void Start() {
     auto* watch = new WindowWatch;
     watch->setParent(app);
     app->installEventFilter(watch);
-    auto* notifier = new QSocketNotifier(g_fd, QSocketNotifier::Read, app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &ReadCommands);
+    g_notifier = new QSocketNotifier(g_fd, QSocketNotifier::Read, app);
+    QObject::connect(g_notifier, &QSocketNotifier::activated, &ReadCommands);
     QObject::connect(app, &QObject::destroyed, [] {
         Send({{QStringLiteral("event"), QStringLiteral("end")}});
     });

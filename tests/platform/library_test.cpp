@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #ifndef PROBE_LIBRARY_PATH
@@ -80,7 +81,13 @@ TEST(SystemLibraryLoader, TellsTheFileItResolvedForABareName) {
     platform::LibraryLoader& loader = platform::SystemLibraryLoader();
     platform::LibraryHandle library = loader.Load(PROBE_LIBRARY_NAME);
     ASSERT_NE(library, nullptr);
+#if defined(_WIN32)
+    // Windows spells the path its own way (drive letter, backslashes).
+    EXPECT_TRUE(std::filesystem::equivalent(platform::LibraryPath(library), PROBE_LIBRARY_PATH))
+        << platform::LibraryPath(library);
+#else
     EXPECT_EQ(platform::LibraryPath(library), PROBE_LIBRARY_PATH);
+#endif
     loader.Unload(library);
     EXPECT_EQ(platform::LibraryPath(nullptr), "");
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "framework/windows_names.h"
+
 namespace fw {
 
 class PropertySheet;

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+#include "framework/windows_names.h"
+
 namespace fw {
 
 class PropertyPage;

@@ -84,8 +84,8 @@ bool TempFile::CommitTo(const std::filesystem::path& target, std::string* error)
     std::error_code code;
     std::filesystem::rename(path_, target, code);
     if (code) {
-        *error = "cannot rename " + path_.string() + " to " + target.string() + ": " +
-                 code.message();
+        *error =
+            "cannot rename " + path_.string() + " to " + target.string() + ": " + code.message();
         Remove();
         return false;
     }

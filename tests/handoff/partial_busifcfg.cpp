@@ -25,8 +25,7 @@ void Note(const char* function) {
 
 #ifndef BUSIFCFG_WITHOUT_ENUMERATE
 // One interface with key 0.
-extern "C" TEST_EXPORT std::int32_t
-EnumerateGpibInterfaces(void* table) {
+extern "C" TEST_EXPORT std::int32_t EnumerateGpibInterfaces(void* table) {
     Note("EnumerateGpibInterfaces");
     std::memset(table, 0, 26804);
     const std::uint32_t count = 1;

@@ -38,8 +38,8 @@ static ViStatus VI_FUNC FakeViOpenDefaultRM(ViSession* defaultRM) {
     return Fake().openDefaultRMStatus;
 }
 
-static ViStatus VI_FUNC FakeViOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
-                           ViSession* vi) {
+static ViStatus VI_FUNC FakeViOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode,
+                                   ViUInt32 timeout, ViSession* vi) {
     Fake().log.push_back("viOpen(" + std::to_string(rm) + ", " + name + ", " +
                          std::to_string(mode) + ", " + std::to_string(timeout) + ")");
     *vi = Fake().openStatus < VI_SUCCESS ? 0 : kFakeInstr;
@@ -52,7 +52,7 @@ static ViStatus VI_FUNC FakeViClose(ViObject object) {
 }
 
 static ViStatus VI_FUNC FakeViWrite(ViSession vi, ViConstBuf buffer, ViUInt32 count,
-                            ViUInt32* returnCount) {
+                                    ViUInt32* returnCount) {
     FakeVisa& fake = Fake();
     std::string line = "viWrite(" + std::to_string(vi) + ", " + HexBytes(buffer, count) + ")";
     if (returnCount != nullptr) {
@@ -66,7 +66,8 @@ static ViStatus VI_FUNC FakeViWrite(ViSession vi, ViConstBuf buffer, ViUInt32 co
     return scripted == fake.writeStatus.end() ? VI_SUCCESS : scripted->second;
 }
 
-static ViStatus VI_FUNC FakeViRead(ViSession vi, ViBuf buffer, ViUInt32 count, ViUInt32* returnCount) {
+static ViStatus VI_FUNC FakeViRead(ViSession vi, ViBuf buffer, ViUInt32 count,
+                                   ViUInt32* returnCount) {
     FakeVisa& fake = Fake();
     fake.log.push_back("viRead(" + std::to_string(vi) + ", " + std::to_string(count) + ")");
     *returnCount = 0;

@@ -67,8 +67,9 @@ class SimulatedController : public ::testing::Test {
 protected:
     void SetUp() override {
         static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("tessel-link-sim-" + std::to_string(testos::ProcessId()) + "-" + std::to_string(++counter));
+        dir =
+            fs::temp_directory_path() / ("tessel-link-sim-" + std::to_string(testos::ProcessId()) +
+                                         "-" + std::to_string(++counter));
         fs::remove_all(dir);
         fs::create_directories(dir);
         g_viDefaultRM = 0;

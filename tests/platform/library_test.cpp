@@ -67,8 +67,7 @@ TEST(SystemLibraryLoader, SaysWhyALoadFailedAndForgetsItAfterASuccess) {
     platform::LibraryLoader& loader = platform::SystemLibraryLoader();
     const std::string missing = std::string(PROBE_LIBRARY_PATH) + ".absent";
     ASSERT_EQ(loader.Load(missing), nullptr);
-    EXPECT_NE(loader.LastError().find(missing), std::string::npos)
-        << loader.LastError();
+    EXPECT_NE(loader.LastError().find(missing), std::string::npos) << loader.LastError();
     ASSERT_EQ(loader.Load(std::string()), nullptr);
     EXPECT_EQ(loader.LastError(), "no file name given");
     platform::LibraryHandle library = loader.Load(PROBE_LIBRARY_PATH);

@@ -1,5 +1,5 @@
-// What the simulator's tests share: the built library loaded through the system loader as any VISA client
-// loads it, a scratch folder with the simulator's configuration, state and transcript, the
+// What the simulator's tests share: the built library loaded through the system loader as any VISA
+// client loads it, a scratch folder with the simulator's configuration, state and transcript, the
 // protocol's steps with their waits scaled, and an image checksum computed independently.
 #pragma once
 

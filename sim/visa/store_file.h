@@ -13,6 +13,15 @@
 
 namespace sim::store_file {
 
+// An open file or folder: a HANDLE on Windows, a file descriptor elsewhere.
+#if defined(_WIN32)
+using Native = void*;
+inline constexpr Native kNone = nullptr;
+#else
+using Native = int;
+inline constexpr Native kNone = -1;
+#endif
+
 // A new file beside an image, open for writing and held in use until it is closed or committed.
 class TempFile {
 public:
@@ -38,11 +47,7 @@ public:
     void Remove();
 
 private:
-#if defined(_WIN32)
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    Native file_ = kNone;
     std::filesystem::path path_;
 };
 
@@ -60,11 +65,7 @@ public:
     void Sync() const;
 
 private:
-#if defined(_WIN32)
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    Native file_ = kNone;
 };
 
 // Removes the temporary file at path when no writer has it in use.

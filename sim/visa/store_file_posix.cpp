@@ -43,7 +43,7 @@ bool TempFile::Create(const std::filesystem::path& image, std::string* error) {
         }
         if (Lock(fd, LOCK_EX) && SameFile(fd, name)) {
             ::fchmod(fd, 0644);
-            fd_ = fd;
+            file_ = fd;
             path_ = name;
             return true;
         }
@@ -54,12 +54,12 @@ bool TempFile::Create(const std::filesystem::path& image, std::string* error) {
 }
 
 bool TempFile::open() const {
-    return fd_ >= 0;
+    return file_ >= 0;
 }
 
 bool TempFile::Write(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
+        const ssize_t written = ::write(file_, data, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -73,11 +73,11 @@ bool TempFile::Write(const std::uint8_t* data, std::size_t size) {
 }
 
 bool TempFile::Flush() {
-    return ::fsync(fd_) == 0;
+    return ::fsync(file_) == 0;
 }
 
 bool TempFile::StillNamed() const {
-    return fd_ >= 0 && SameFile(fd_, path_);
+    return file_ >= 0 && SameFile(file_, path_);
 }
 
 bool TempFile::CommitTo(const std::filesystem::path& target, std::string* error) {
@@ -89,45 +89,45 @@ bool TempFile::CommitTo(const std::filesystem::path& target, std::string* error)
         Remove();
         return false;
     }
-    ::close(fd_);
-    fd_ = -1;
+    ::close(file_);
+    file_ = -1;
     path_.clear();
     return true;
 }
 
 // Only the file this store created is removed, never one that took its name since.
 void TempFile::Remove() {
-    if (fd_ < 0) {
+    if (file_ < 0) {
         return;
     }
-    if (SameFile(fd_, path_)) {
+    if (SameFile(file_, path_)) {
         ::unlink(path_.c_str());
     }
-    ::close(fd_);
-    fd_ = -1;
+    ::close(file_);
+    file_ = -1;
     path_.clear();
 }
 
 FolderLock::FolderLock(const std::filesystem::path& folder)
-    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ >= 0 && !Lock(fd_, LOCK_EX)) {
-        ::close(fd_);
-        fd_ = -1;
+    : file_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (file_ >= 0 && !Lock(file_, LOCK_EX)) {
+        ::close(file_);
+        file_ = -1;
     }
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (file_ >= 0) {
+        ::close(file_);
     }
 }
 
 bool FolderLock::held() const {
-    return fd_ >= 0;
+    return file_ >= 0;
 }
 
 void FolderLock::Sync() const {
-    ::fsync(fd_);
+    ::fsync(file_);
 }
 
 // A temporary file is in use while its writer holds its lock; the lock goes with the writer's

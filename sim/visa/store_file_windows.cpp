@@ -36,7 +36,7 @@ bool TempFile::Create(const std::filesystem::path& image, std::string* error) {
         HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            handle_ = handle;
+            file_ = handle;
             path_ = name;
             return true;
         }
@@ -49,14 +49,14 @@ bool TempFile::Create(const std::filesystem::path& image, std::string* error) {
 }
 
 bool TempFile::open() const {
-    return handle_ != nullptr;
+    return file_ != nullptr;
 }
 
 bool TempFile::Write(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
         DWORD written = 0;
         const DWORD chunk = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
-        if (WriteFile(AsHandle(handle_), data, chunk, &written, nullptr) == 0 || written == 0) {
+        if (WriteFile(AsHandle(file_), data, chunk, &written, nullptr) == 0 || written == 0) {
             return false;
         }
         data += written;
@@ -66,19 +66,19 @@ bool TempFile::Write(const std::uint8_t* data, std::size_t size) {
 }
 
 bool TempFile::Flush() {
-    return FlushFileBuffers(AsHandle(handle_)) != 0;
+    return FlushFileBuffers(AsHandle(file_)) != 0;
 }
 
 // Nothing can remove or rename the file while this handle denies sharing its deletion.
 bool TempFile::StillNamed() const {
-    return handle_ != nullptr;
+    return file_ != nullptr;
 }
 
 // MoveFileEx needs the file without a handle that denies deletion. Every removal happens under
 // the folder's lock, which the caller holds, so the file cannot go between the two steps.
 bool TempFile::CommitTo(const std::filesystem::path& target, std::string* error) {
-    CloseHandle(AsHandle(handle_));
-    handle_ = nullptr;
+    CloseHandle(AsHandle(file_));
+    file_ = nullptr;
     const bool moved = MoveFileExW(path_.c_str(), target.c_str(),
                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!moved) {
@@ -90,12 +90,12 @@ bool TempFile::CommitTo(const std::filesystem::path& target, std::string* error)
 }
 
 void TempFile::Remove() {
-    if (handle_ == nullptr) {
+    if (file_ == nullptr) {
         return;
     }
-    MarkForRemoval(AsHandle(handle_));
-    CloseHandle(AsHandle(handle_));
-    handle_ = nullptr;
+    MarkForRemoval(AsHandle(file_));
+    CloseHandle(AsHandle(file_));
+    file_ = nullptr;
     path_.clear();
 }
 
@@ -112,19 +112,19 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
         CloseHandle(handle);
         return;
     }
-    handle_ = handle;
+    file_ = handle;
 }
 
 FolderLock::~FolderLock() {
-    if (handle_ != nullptr) {
+    if (file_ != nullptr) {
         OVERLAPPED whole{};
-        UnlockFileEx(AsHandle(handle_), 0, MAXDWORD, MAXDWORD, &whole);
-        CloseHandle(AsHandle(handle_));
+        UnlockFileEx(AsHandle(file_), 0, MAXDWORD, MAXDWORD, &whole);
+        CloseHandle(AsHandle(file_));
     }
 }
 
 bool FolderLock::held() const {
-    return handle_ != nullptr;
+    return file_ != nullptr;
 }
 
 // MOVEFILE_WRITE_THROUGH has made the rename durable already.

@@ -6,6 +6,10 @@ set(TESSEL_LAYERS tessel_config tessel_hextext tessel_platform tessel_visa_api t
 function(tessel_check_layers)
   set(below "")
   foreach(layer IN LISTS TESSEL_LAYERS)
+    # Without Qt the layers on top of it are not built.
+    if(NOT TESSEL_QT AND NOT TARGET ${layer})
+      continue()
+    endif()
     get_target_property(links ${layer} INTERFACE_LINK_LIBRARIES)
     if(NOT links)
       set(links "")

@@ -10,7 +10,12 @@
 #include <cstring>
 #include <fstream>
 
+// On Windows the module-definition file busifcfg.def exports them.
+#if defined(_WIN32)
+#define BUSIFCFG_EXPORT extern "C"
+#else
 #define BUSIFCFG_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "config/cfg_image.h"
 #include "sim_config.h"
+#include "store_file.h"
 
 #include <filesystem>
 #include <functional>
@@ -39,7 +40,7 @@ public:
     bool Commit(std::string* error);
     // Forgets a burned image that will not be committed, and removes its file.
     void Discard();
-    bool burned() const { return tempFd_ >= 0; }
+    bool burned() const { return temp_.open(); }
 
     static CfgImage FactoryImage(int memSizeCode);
 
@@ -50,7 +51,6 @@ public:
 
 private:
     void RemoveStaleTemporaries() const;
-    bool CreateTemporary(std::string* error);
     void CutPower(PowerLoss point) const;
 
     std::filesystem::path file_;
@@ -58,8 +58,7 @@ private:
     PowerLoss powerLoss_;
     CfgImage image_{};
     CfgImage burnedImage_{};
-    std::filesystem::path tempFile_;
-    int tempFd_ = -1;
+    store_file::TempFile temp_;
     std::function<void(std::string_view)> notice_;
 };
 

@@ -187,7 +187,15 @@ bool IsVersion(std::string_view text) {
            IsHexDigits(text.substr(dot + 1));
 }
 
+// The per-user place of an application's state: %LOCALAPPDATA% on Windows, the XDG state
+// folder elsewhere.
 std::filesystem::path DefaultStateDir() {
+#if defined(_WIN32)
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (local != nullptr && local[0] != L'\0') {
+        return std::filesystem::path(local) / "tessel-sim";
+    }
+#else
     const char* xdg = std::getenv("XDG_STATE_HOME");
     if (xdg != nullptr && xdg[0] == '/') {
         return std::filesystem::path(xdg) / "tessel-sim";
@@ -196,6 +204,7 @@ std::filesystem::path DefaultStateDir() {
     if (home != nullptr && home[0] != '\0') {
         return std::filesystem::path(home) / ".local" / "state" / "tessel-sim";
     }
+#endif
     return std::filesystem::path("tessel-sim-state");
 }
 

@@ -13,7 +13,8 @@ typedef ViUInt32 ViVersion;
 typedef std::int64_t ViInt64;
 typedef ViUInt16* ViPUInt16;
 
-#if defined(TESSEL_SIM_VISA_BUILD)
+// On Windows the module-definition file visa32.def exports them.
+#if defined(TESSEL_SIM_VISA_BUILD) && !defined(_WIN32)
 #define TESSEL_SIM_EXPORT __attribute__((visibility("default")))
 #else
 #define TESSEL_SIM_EXPORT

@@ -21,7 +21,11 @@ bool Transcript::Open(const std::filesystem::path& file, std::string* error) {
     if (file.empty()) {
         return true;
     }
+#if defined(_WIN32)
+    file_ = _wfopen(file.c_str(), L"ab");
+#else
     file_ = std::fopen(file.c_str(), "ae");
+#endif
     if (file_ == nullptr) {
         *error = "cannot append to " + file.string() + ": " + std::strerror(errno);
         return false;

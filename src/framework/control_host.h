@@ -30,6 +30,8 @@
 #include <map>
 #include <vector>
 
+#include "framework/windows_names.h"
+
 namespace fw {
 
 class DataExchange;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "framework/windows_names.h"
+
 namespace fw {
 
 // The caption of every message box and of the progress dialog.

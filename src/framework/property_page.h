@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "framework/windows_names.h"
+
 namespace fw {
 
 class PropertySheet;

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include "framework/windows_names.h"
+
 namespace fw {
 
 class PropertyPage;

@@ -31,18 +31,42 @@ private:
 
 #if defined(_WIN32)
 
-// Searches the application's folder, the system folder and folders added by the process, never
-// the current folder, so a library planted next to a document cannot be picked up.
+// The system's text for an error code, without its line break.
+std::string ErrorText(DWORD code) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : "";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return "error " + std::to_string(code) + (message.empty() ? "" : " (" + message + ")");
+}
+
+// A bare file name is searched in the application's folder, the system folder and folders
+// added by the process, never the current folder, so a library planted next to a document
+// cannot be picked up. A path is made absolute first, as that search requires.
 class WindowsLibraryLoader final : public NotingLoader {
 public:
     LibraryHandle Load(const std::string& fileName) override {
         if (fileName.empty()) {
             return Noted(nullptr, "no file name given");
         }
-        HMODULE module =
-            LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        std::string name = fileName;
+        if (name.find_first_of("/\\") != std::string::npos) {
+            char full[MAX_PATH] = {};
+            const DWORD length = GetFullPathNameA(fileName.c_str(), MAX_PATH, full, nullptr);
+            if (length > 0 && length < MAX_PATH) {
+                name.assign(full, length);
+            }
+        }
+        HMODULE module = LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        const DWORD code = module == nullptr ? GetLastError() : 0;
         return Noted(reinterpret_cast<LibraryHandle>(module),
-                     "error " + std::to_string(GetLastError()));
+                     "cannot load " + fileName + ": " + ErrorText(code));
     }
     void* FindSymbol(LibraryHandle library, const char* name) override {
         if (library == nullptr || name == nullptr) {

@@ -9,11 +9,18 @@ namespace {
 class ThreadSleeperImpl final : public Sleeper {
 public:
     void Sleep(unsigned milliseconds) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        SleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds));
     }
 };
 
 } // namespace
+
+void SleepUntil(std::chrono::steady_clock::time_point deadline) {
+    for (auto now = std::chrono::steady_clock::now(); now < deadline;
+         now = std::chrono::steady_clock::now()) {
+        std::this_thread::sleep_for(deadline - now);
+    }
+}
 
 Sleeper& ThreadSleeper() {
     static ThreadSleeperImpl sleeper;

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+// On Windows the module-definition file qxgpibconf.def exports them by their undecorated names;
+// __declspec(dllexport) would add the decorated ones of 32-bit __stdcall.
 #if defined(_WIN32)
-#define QXGPIBCONF_API __declspec(dllexport)
+#define QXGPIBCONF_API
 #define QXGPIBCONF_CALL __stdcall
 #else
 #define QXGPIBCONF_API __attribute__((visibility("default")))

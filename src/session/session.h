@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/windows_names.h"
+
 // The General and the Advanced sheet. A sheet holds pages only while it is on screen, so its
 // page count tells whether it is open.
 extern fw::PropertySheet g_sheetGeneral;

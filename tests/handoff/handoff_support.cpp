@@ -1,7 +1,6 @@
 #include "handoff_support.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +39,7 @@ nlohmann::json DriverConfig(const std::vector<EntryBytes>& entries) {
 
 DriverScratch::DriverScratch() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "handoff-" + std::to_string(::getpid());
+    std::string name = "handoff-" + std::to_string(testos::ProcessId());
     if (test != nullptr) {
         name += std::string("-") + test->test_suite_name() + "-" + test->name();
     }
@@ -52,13 +51,13 @@ DriverScratch::DriverScratch() {
     dir_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
-    ::setenv("TESSEL_BUSIFCFG_CONFIG", (dir_ / "config.json").c_str(), 1);
-    ::setenv("TESSEL_BUSIFCFG_PARTIAL_RECORD", (dir_ / "partial.txt").c_str(), 1);
+    testos::SetEnv("TESSEL_BUSIFCFG_CONFIG", (dir_ / "config.json").string());
+    testos::SetEnv("TESSEL_BUSIFCFG_PARTIAL_RECORD", (dir_ / "partial.txt").string());
 }
 
 DriverScratch::~DriverScratch() {
-    ::unsetenv("TESSEL_BUSIFCFG_CONFIG");
-    ::unsetenv("TESSEL_BUSIFCFG_PARTIAL_RECORD");
+    testos::UnsetEnv("TESSEL_BUSIFCFG_CONFIG");
+    testos::UnsetEnv("TESSEL_BUSIFCFG_PARTIAL_RECORD");
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }
@@ -113,12 +112,7 @@ void CountingLoader::Unload(platform::LibraryHandle library) {
 }
 
 bool IsResident(const std::string& fileName) {
-    void* handle = ::dlopen(fileName.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (handle == nullptr) {
-        return false;
-    }
-    ::dlclose(handle);
-    return true;
+    return testos::LibraryResident(fileName);
 }
 
 } // namespace handoff

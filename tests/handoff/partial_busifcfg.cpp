@@ -1,6 +1,8 @@
 // A driver configuration library that lacks one of its two functions (BUSIFCFG_WITHOUT_ENUMERATE
 // or BUSIFCFG_WITHOUT_CONFIGURE). The function it has notes each call in the file named by
 // TESSEL_BUSIFCFG_PARTIAL_RECORD, so a test can tell that it was never called.
+#include "../support/test_export.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +25,7 @@ void Note(const char* function) {
 
 #ifndef BUSIFCFG_WITHOUT_ENUMERATE
 // One interface with key 0.
-extern "C" __attribute__((visibility("default"))) std::int32_t
-EnumerateGpibInterfaces(void* table) {
+extern "C" TEST_EXPORT std::int32_t EnumerateGpibInterfaces(void* table) {
     Note("EnumerateGpibInterfaces");
     std::memset(table, 0, 26804);
     const std::uint32_t count = 1;
@@ -34,7 +35,7 @@ EnumerateGpibInterfaces(void* table) {
 #endif
 
 #ifndef BUSIFCFG_WITHOUT_CONFIGURE
-extern "C" __attribute__((visibility("default"))) std::int32_t ConfigureGpibInterface(void*) {
+extern "C" TEST_EXPORT std::int32_t ConfigureGpibInterface(void*) {
     Note("ConfigureGpibInterface");
     return 0;
 }

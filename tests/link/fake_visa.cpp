@@ -32,27 +32,27 @@ FakeVisa& Fake() {
 
 extern "C" {
 
-static ViStatus FakeViOpenDefaultRM(ViSession* defaultRM) {
+static ViStatus VI_FUNC FakeViOpenDefaultRM(ViSession* defaultRM) {
     Fake().log.push_back("viOpenDefaultRM");
     *defaultRM = Fake().openDefaultRMStatus < VI_SUCCESS ? 0 : kFakeRm;
     return Fake().openDefaultRMStatus;
 }
 
-static ViStatus FakeViOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode, ViUInt32 timeout,
-                           ViSession* vi) {
+static ViStatus VI_FUNC FakeViOpen(ViSession rm, ViConstRsrc name, ViAccessMode mode,
+                                   ViUInt32 timeout, ViSession* vi) {
     Fake().log.push_back("viOpen(" + std::to_string(rm) + ", " + name + ", " +
                          std::to_string(mode) + ", " + std::to_string(timeout) + ")");
     *vi = Fake().openStatus < VI_SUCCESS ? 0 : kFakeInstr;
     return Fake().openStatus;
 }
 
-static ViStatus FakeViClose(ViObject object) {
+static ViStatus VI_FUNC FakeViClose(ViObject object) {
     Fake().log.push_back("viClose(" + std::to_string(object) + ")");
     return VI_SUCCESS;
 }
 
-static ViStatus FakeViWrite(ViSession vi, ViConstBuf buffer, ViUInt32 count,
-                            ViUInt32* returnCount) {
+static ViStatus VI_FUNC FakeViWrite(ViSession vi, ViConstBuf buffer, ViUInt32 count,
+                                    ViUInt32* returnCount) {
     FakeVisa& fake = Fake();
     std::string line = "viWrite(" + std::to_string(vi) + ", " + HexBytes(buffer, count) + ")";
     if (returnCount != nullptr) {
@@ -66,7 +66,8 @@ static ViStatus FakeViWrite(ViSession vi, ViConstBuf buffer, ViUInt32 count,
     return scripted == fake.writeStatus.end() ? VI_SUCCESS : scripted->second;
 }
 
-static ViStatus FakeViRead(ViSession vi, ViBuf buffer, ViUInt32 count, ViUInt32* returnCount) {
+static ViStatus VI_FUNC FakeViRead(ViSession vi, ViBuf buffer, ViUInt32 count,
+                                   ViUInt32* returnCount) {
     FakeVisa& fake = Fake();
     fake.log.push_back("viRead(" + std::to_string(vi) + ", " + std::to_string(count) + ")");
     *returnCount = 0;
@@ -81,23 +82,23 @@ static ViStatus FakeViRead(ViSession vi, ViBuf buffer, ViUInt32 count, ViUInt32*
     return reply.status;
 }
 
-static ViStatus FakeViFindRsrc(ViSession, ViConstString, ViFindList*, ViUInt32*, ViChar[]) {
+static ViStatus VI_FUNC FakeViFindRsrc(ViSession, ViConstString, ViFindList*, ViUInt32*, ViChar[]) {
     Fake().log.push_back("viFindRsrc");
     return VI_ERROR_NSUP_OPER;
 }
-static ViStatus FakeViGetAttribute(ViObject, ViAttr, void*) {
+static ViStatus VI_FUNC FakeViGetAttribute(ViObject, ViAttr, void*) {
     Fake().log.push_back("viGetAttribute");
     return VI_ERROR_NSUP_OPER;
 }
-static ViStatus FakeViFindNext(ViFindList, ViChar[]) {
+static ViStatus VI_FUNC FakeViFindNext(ViFindList, ViChar[]) {
     Fake().log.push_back("viFindNext");
     return VI_ERROR_NSUP_OPER;
 }
-static ViStatus FakeViIn8(ViSession, ViUInt16, ViBusAddress, ViUInt8*) {
+static ViStatus VI_FUNC FakeViIn8(ViSession, ViUInt16, ViBusAddress, ViUInt8*) {
     Fake().log.push_back("viIn8");
     return VI_ERROR_NSUP_OPER;
 }
-static ViStatus FakeViIn16(ViSession, ViUInt16, ViBusAddress, ViUInt16*) {
+static ViStatus VI_FUNC FakeViIn16(ViSession, ViUInt16, ViBusAddress, ViUInt16*) {
     Fake().log.push_back("viIn16");
     return VI_ERROR_NSUP_OPER;
 }

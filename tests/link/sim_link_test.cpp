@@ -6,19 +6,17 @@
 #include "link/session_state.h"
 #include "platform/library.h"
 #include "platform/sleeper.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #ifndef SIM_VISA_PATH
@@ -38,8 +36,7 @@ class ScaledSleeper final : public platform::Sleeper {
 public:
     void Sleep(unsigned milliseconds) override {
         requested.push_back(milliseconds);
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(
-            static_cast<double>(milliseconds) * kTimeScale));
+        testos::SleepAtLeast(static_cast<double>(milliseconds) * kTimeScale);
     }
     std::vector<unsigned> requested;
 };
@@ -70,8 +67,9 @@ class SimulatedController : public ::testing::Test {
 protected:
     void SetUp() override {
         static int counter = 0;
-        dir = fs::temp_directory_path() /
-              ("tessel-link-sim-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+        dir =
+            fs::temp_directory_path() / ("tessel-link-sim-" + std::to_string(testos::ProcessId()) +
+                                         "-" + std::to_string(++counter));
         fs::remove_all(dir);
         fs::create_directories(dir);
         g_viDefaultRM = 0;
@@ -88,7 +86,7 @@ protected:
     void TearDown() override {
         CfgCloseInstrument();
         CfgSetLinkEnvironment(CfgLinkEnvironment{});
-        unsetenv("TESSEL_SIM_CONFIG");
+        testos::UnsetEnv("TESSEL_SIM_CONFIG");
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
@@ -105,7 +103,7 @@ protected:
         }
         const fs::path file = dir / "sim.json";
         std::ofstream(file) << config.dump(2);
-        ASSERT_EQ(setenv("TESSEL_SIM_CONFIG", file.c_str(), 1), 0);
+        testos::SetEnv("TESSEL_SIM_CONFIG", file.string());
     }
 
     std::vector<Json> Transcript() const {

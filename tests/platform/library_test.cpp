@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #ifndef PROBE_LIBRARY_PATH
@@ -66,8 +67,7 @@ TEST(SystemLibraryLoader, SaysWhyALoadFailedAndForgetsItAfterASuccess) {
     platform::LibraryLoader& loader = platform::SystemLibraryLoader();
     const std::string missing = std::string(PROBE_LIBRARY_PATH) + ".absent";
     ASSERT_EQ(loader.Load(missing), nullptr);
-    EXPECT_NE(loader.LastError().find(missing), std::string::npos)
-        << loader.LastError();
+    EXPECT_NE(loader.LastError().find(missing), std::string::npos) << loader.LastError();
     ASSERT_EQ(loader.Load(std::string()), nullptr);
     EXPECT_EQ(loader.LastError(), "no file name given");
     platform::LibraryHandle library = loader.Load(PROBE_LIBRARY_PATH);
@@ -80,7 +80,13 @@ TEST(SystemLibraryLoader, TellsTheFileItResolvedForABareName) {
     platform::LibraryLoader& loader = platform::SystemLibraryLoader();
     platform::LibraryHandle library = loader.Load(PROBE_LIBRARY_NAME);
     ASSERT_NE(library, nullptr);
+#if defined(_WIN32)
+    // Windows spells the path its own way (drive letter, backslashes).
+    EXPECT_TRUE(std::filesystem::equivalent(platform::LibraryPath(library), PROBE_LIBRARY_PATH))
+        << platform::LibraryPath(library);
+#else
     EXPECT_EQ(platform::LibraryPath(library), PROBE_LIBRARY_PATH);
+#endif
     loader.Unload(library);
     EXPECT_EQ(platform::LibraryPath(nullptr), "");
 }

@@ -2,6 +2,7 @@
 // VISA's patterns, parsing names, attributes with their exact widths, status texts, device
 // clear, events, configuration registers, and the simulator's own configuration.
 #include "sim_support.h"
+#include "support/test_os.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -396,9 +397,9 @@ public:
 
     void Set(const char* value) const {
         if (value != nullptr) {
-            setenv(name_, value, 1);
+            testos::SetEnv(name_, value);
         } else {
-            unsetenv(name_);
+            testos::UnsetEnv(name_);
         }
     }
 
@@ -455,21 +456,31 @@ TEST_F(ConfigTest, RelativePathsStartAtTheConfigurationsFolder) {
 }
 
 // Without a configuration file: one controller at GPIB-VXI0::0::INSTR, strict real-time
-// waits, and the state folder in the XDG state directory or under the home folder.
+// waits, and the state folder in the per-user place: on Windows under %LOCALAPPDATA%,
+// elsewhere in the XDG state directory or under the home folder.
 TEST_F(ConfigTest, DefaultsWithoutAConfigurationFile) {
     const struct {
-        const char* xdg; // nullptr: unset
+        const char* state; // the state variable's folder under dir_; nullptr: unset
         std::filesystem::path expected;
     } cases[] = {
+#if defined(_WIN32)
+        {"local", dir_ / "local" / "tessel-sim"},
+#else
         {"xdg", dir_ / "xdg" / "tessel-sim"},
         {nullptr, dir_ / "home" / ".local" / "state" / "tessel-sim"},
+#endif
     };
+#if defined(_WIN32)
+    const char* const stateVariable = "LOCALAPPDATA";
+#else
+    const char* const stateVariable = "XDG_STATE_HOME";
+#endif
     const EnvSetting config("TESSEL_SIM_CONFIG", nullptr);
-    const EnvSetting home("HOME", (dir_ / "home").c_str());
-    const EnvSetting xdg("XDG_STATE_HOME", nullptr);
+    const EnvSetting home("HOME", (dir_ / "home").string().c_str());
+    const EnvSetting state(stateVariable, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected.string());
-        xdg.Set(c.xdg != nullptr ? (dir_ / c.xdg).c_str() : nullptr);
+        state.Set(c.state != nullptr ? (dir_ / c.state).string().c_str() : nullptr);
         SimLibrary lib(LibraryPath());
         ViSession rm = 0;
         ASSERT_EQ(lib.viOpenDefaultRM(&rm), VI_SUCCESS);

@@ -4,9 +4,11 @@
 
 #include <ostream>
 
+#if !defined(_WIN32)
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace simtest {
 namespace {
@@ -181,6 +183,8 @@ TEST_F(FaultTest, UnknownAndMalformedNamesAreRefused) {
     Stop();
 }
 
+// Crash tests fork a child process; Windows has no fork.
+#if !defined(_WIN32)
 // Crash points of a store, each in a child process that dies by SIGKILL: the test's own kill
 // between the protocol's steps, or a power loss the simulator stages inside its store.
 enum class Kill { AfterImage, AfterBurn, None };
@@ -287,6 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"power_lost_before_the_rename", "beforeRename", Kill::None, false},
                       CrashCase{"power_lost_after_the_rename", "afterRename", Kill::None, true}),
     [](const ::testing::TestParamInfo<CrashCase>& param) { return std::string(param.param.name); });
+
+#endif
 
 } // namespace
 } // namespace simtest

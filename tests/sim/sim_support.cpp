@@ -1,12 +1,12 @@
 #include "sim_support.h"
 
-#include <dlfcn.h>
+#include "platform/library.h"
+#include "support/test_os.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace simtest {
 
@@ -64,9 +64,10 @@ std::string LibraryPath() {
 }
 
 SimLibrary::SimLibrary(const std::string& path) : path_(path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    platform::LibraryLoader& loader = platform::SystemLibraryLoader();
+    handle_ = loader.Load(path);
     if (handle_ == nullptr) {
-        ADD_FAILURE() << "cannot load " << path << ": " << dlerror();
+        ADD_FAILURE() << "cannot load " << path << ": " << loader.LastError();
         return;
     }
     const auto bind = [this](auto& function, const char* name) {
@@ -99,35 +100,29 @@ SimLibrary::~SimLibrary() {
 }
 
 void* SimLibrary::Symbol(const char* name) const {
-    return handle_ == nullptr ? nullptr : dlsym(handle_, name);
+    return platform::SystemLibraryLoader().FindSymbol(handle_, name);
 }
 
 bool SimLibrary::Unload() {
     if (handle_ != nullptr) {
-        dlclose(handle_);
+        platform::SystemLibraryLoader().Unload(handle_);
         handle_ = nullptr;
     }
-    void* still = dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (still != nullptr) {
-        dlclose(still);
-        return false;
-    }
-    return true;
+    return !testos::LibraryResident(path_);
 }
 
 SimFixture::SimFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessel-sim-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    dir_ = testos::MakeScratchFolder("tessel-sim-");
+    if (dir_.empty()) {
         ADD_FAILURE() << "cannot create a scratch folder";
     }
-    dir_ = pattern;
     configPath_ = dir_ / "config.json";
-    setenv("TESSEL_SIM_CONFIG", configPath_.c_str(), 1);
+    testos::SetEnv("TESSEL_SIM_CONFIG", configPath_.string());
 }
 
 SimFixture::~SimFixture() {
     lib_.reset();
-    unsetenv("TESSEL_SIM_CONFIG");
+    testos::UnsetEnv("TESSEL_SIM_CONFIG");
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }
@@ -185,7 +180,7 @@ ReadResult SimFixture::Read(ViSession vi, ViUInt32 count) {
 
 void SimFixture::Wait(int protocolMs) const {
     const double ms = protocolMs * scale_;
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms + 0.5));
+    testos::SleepAtLeast(ms + 0.5);
 }
 
 void SimFixture::Send(ViSession vi, const Bytes& bytes, int protocolMs) {

@@ -1,5 +1,5 @@
-// What the simulator's tests share: the built library loaded through dlopen as any VISA client
-// loads it, a scratch folder with the simulator's configuration, state and transcript, the
+// What the simulator's tests share: the built library loaded through the system loader as any VISA
+// client loads it, a scratch folder with the simulator's configuration, state and transcript, the
 // protocol's steps with their waits scaled, and an image checksum computed independently.
 #pragma once
 
@@ -30,7 +30,7 @@ Image WithChecksum(Image image);
 // The image a new controller of memory-size code 1 holds, byte for byte.
 Image FactoryImage();
 
-// The simulated VISA library, loaded by path with dlopen and closed again with dlclose.
+// The simulated VISA library, loaded by path with the system loader and unloaded again.
 class SimLibrary {
 public:
     explicit SimLibrary(const std::string& path);

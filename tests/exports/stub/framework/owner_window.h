@@ -1,0 +1,11 @@
+// Stands in for the framework's host window scope in the build of the exports without Qt.
+#pragma once
+
+namespace fw {
+
+class HostWindowScope {
+public:
+    HostWindowScope();
+};
+
+} // namespace fw

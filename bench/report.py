@@ -368,7 +368,9 @@ def main(build, command):
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "NOTES.md")
     with open(path, "w", encoding="utf-8") as f:
         f.write("# Benchmark results\n\n")
-        f.write("Command: `%s`  \nCores: %d  \nDate: %s\n\n" % (command, os.cpu_count(), date))
+        cores = len(os.sched_getaffinity(0))
+        f.write("Command: `%s`  \nCores available to the run: %d  \nDate: %s\n\n"
+                % (command, cores, date))
         f.write("Sessions: %d opened and cancelled, %d with one changing write and the Advanced "
                 "sheet; pyvisa: %d runs. All with the simulator's real waits (timeScale 1, strict "
                 "timing) under Xvfb with openbox.\n\n" % (OPEN_CANCEL_RUNS, WRITE_RUNS,

@@ -76,7 +76,7 @@ std::filesystem::path MakeScratchFolder(const std::string& prefix) {
         return {};
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path dir =
+        std::filesystem::path dir =
             base / (prefix + std::to_string(ProcessId()) + "-" + std::to_string(++counter));
         if (std::filesystem::create_directory(dir, code)) {
             return dir;

@@ -208,9 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"PasteOverLongText", Way::PasteShortcut, "12345678", true, "ab", "ab", false}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// A middle click pastes the selection where the platform has one.
+// A middle click pastes the selection where the platform has one (the test on an X display
+// sets TESSEL_EXPECT_SELECTION, so that the case cannot pass there unrun).
 TEST_F(UserEdit, MiddleClickPasteKeepsToTheLimit) {
     if (!QApplication::clipboard()->supportsSelection()) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet("TESSEL_EXPECT_SELECTION"))
+            << "no selection on a platform that should have one";
         GTEST_SKIP() << "this platform has no selection to paste with the middle button";
     }
     page.m_strText = "12";

@@ -139,11 +139,12 @@ bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::stri
         return true;
     }
     if (words[0] == "--resource") {
-        if (words.size() < 2 ||
-            !CfgBuildResourceName(reinterpret_cast<std::uintptr_t>(words[1].c_str()), 7, name)) {
+        // Checked here, so that the link does not report the same fault as its own.
+        if (words.size() < 2 || words[1].size() >= kCfgResourceNameSize) {
             *error = "--resource takes a VISA resource name of at most 254 characters";
             return false;
         }
+        CfgBuildResourceName(reinterpret_cast<std::uintptr_t>(words[1].c_str()), 7, name);
         *target = {false, name};
         words.erase(words.begin(), words.begin() + 2);
         return true;

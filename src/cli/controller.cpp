@@ -53,6 +53,9 @@ void CfgConnectLink(CfgProgress& progress, CfgMessageSink sink) {
     environment.loader = &platform::SystemLibraryLoader();
     environment.sleeper = &progress;
     environment.showMessage = [](const std::string& text) { Tell(text); };
+    // The link's causes (a library that cannot be loaded or lacks a function, a bad name, a
+    // failed call) go the same way as its messages, once, clear of the progress bar.
+    environment.reportCause = [](const std::string& text) { Tell(text); };
     environment.visaLibraryName = TESSEL_VISA_LIBRARY;
     CfgSetLinkEnvironment(environment);
 }
@@ -70,12 +73,6 @@ bool CfgController::Open(const std::string& resource) {
     progress_.Begin("reading " + resource, kOpenWaitMs);
     CfgRecord* record = CfgOpenInstrument(resource.c_str());
     progress_.End();
-    if (record == nullptr && g_hVisaLib == nullptr) {
-        const std::string reason = platform::SystemLibraryLoader().LastError();
-        Tell(std::string("the VISA library ") + TESSEL_VISA_LIBRARY + " cannot be used: " +
-             (reason.empty() ? "it lacks some of the ten VISA functions" : reason) +
-             " (quillon info tells more)");
-    }
     return record != nullptr;
 }
 

@@ -39,10 +39,6 @@ ImageStore::ImageStore(std::filesystem::path file, int memSizeCode, PowerLoss po
     : file_(std::move(file)), memSizeCode_(memSizeCode), powerLoss_(powerLoss),
       image_(FactoryImage(memSizeCode)) {}
 
-ImageStore::~ImageStore() {
-    Discard();
-}
-
 void ImageStore::CutPower(PowerLoss point) const {
     if (powerLoss_ != point) {
         return;

@@ -19,7 +19,6 @@ namespace sim {
 class ImageStore {
 public:
     ImageStore(std::filesystem::path file, int memSizeCode, PowerLoss powerLoss);
-    ~ImageStore();
     ImageStore(const ImageStore&) = delete;
     ImageStore& operator=(const ImageStore&) = delete;
 

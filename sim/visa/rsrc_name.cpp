@@ -1,15 +1,12 @@
 #include "rsrc_name.h"
 
-#include <cctype>
+#include "text_case.h"
+
 #include <optional>
 #include <vector>
 
 namespace sim {
 namespace {
-
-char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {

@@ -1,16 +1,12 @@
 #include "rsrc_pattern.h"
 
-#include <cctype>
+#include "text_case.h"
 
 namespace sim {
 namespace {
 
 using State = ResourcePattern::State;
 using Kind = ResourcePattern::State::Kind;
-
-char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
 
 // An exit of a piece of the machine that is not connected yet: a state and which of its two
 // branches.

@@ -7,6 +7,7 @@
 #include "sim_config.h"
 #include "sim_visa.h"
 #include "status_text.h"
+#include "text_case.h"
 #include "transcript.h"
 
 #include <algorithm>
@@ -42,13 +43,6 @@ void CopyOut(ViChar* out, const std::string& text) {
     const std::size_t n = std::min<std::size_t>(text.size(), VI_FIND_BUFLEN - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
 }
 
 struct SessionAttrs {

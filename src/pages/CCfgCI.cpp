@@ -17,10 +17,6 @@ namespace {
 
 constexpr int kNoPosition = -1;
 
-std::uint32_t Hex(const std::string& text) {
-    return HexToValue(text);
-}
-
 } // namespace
 
 CCfgCI::CCfgCI() : CCfgPage(kTemplateId, g_pScratchCfg) {
@@ -117,9 +113,9 @@ void CCfgCI::OnChangeBlockCount() {
 // Leaving "CI Global Block Base:": a new base takes the typed count again, clamped to what fits
 // above it; a refused base or a count of 0 sends the user to the count.
 void CCfgCI::OnKillfocusCiGlobalBase() {
-    const std::uint32_t old = Hex(m_strCiGlobalBase);
+    const std::uint32_t old = HexToValue(m_strCiGlobalBase);
     UpdateData(true);
-    const std::uint32_t base = Hex(m_strCiGlobalBase);
+    const std::uint32_t base = HexToValue(m_strCiGlobalBase);
     if (base == old) {
         return;
     }
@@ -127,7 +123,7 @@ void CCfgCI::OnKillfocusCiGlobalBase() {
     m_nReturnValue = status;
     CfgGetCiGlobalBase(m_pRecord, &m_dwCiGlobalBase);
     m_strCiGlobalBase = ValueToHex(m_dwCiGlobalBase);
-    const std::uint16_t count = AtMost16(Hex(m_strBlockCount));
+    const std::uint16_t count = AtMost16(HexToValue(m_strBlockCount));
     if (count != 0 && status == CFG_OK) {
         m_nReturnValue = CfgSetCiBlockCount(m_pRecord, count);
         LoadBlock();
@@ -141,9 +137,9 @@ void CCfgCI::OnKillfocusCiGlobalBase() {
 // Leaving "No. of 4K Blocks:": the whole typed number is compared, and the setter, which
 // clamps to what fits, gets at most 0xFFFF.
 void CCfgCI::OnKillfocusBlockCount() {
-    const std::uint32_t old = Hex(m_strBlockCount);
+    const std::uint32_t old = HexToValue(m_strBlockCount);
     UpdateData(true);
-    const std::uint32_t count = Hex(m_strBlockCount);
+    const std::uint32_t count = HexToValue(m_strBlockCount);
     if (count == old) {
         return;
     }
@@ -165,7 +161,7 @@ void CCfgCI::OnSelchangeUserCiPos() {
 void CCfgCI::OnKillfocusUserCiValue() {
     UpdateData(true);
     if (m_nUserCiPos != kNoPosition) {
-        m_nReturnValue = CfgSetUserCiVarAddr(m_pRecord, m_nUserCiPos, Hex(m_strUserCiValue));
+        m_nReturnValue = CfgSetUserCiVarAddr(m_pRecord, m_nUserCiPos, HexToValue(m_strUserCiValue));
         CfgGetUserCiVarAddr(m_pRecord, m_nUserCiPos, &m_dwUserCiValue);
         m_strUserCiValue = ValueToHex(m_dwUserCiValue);
     }
@@ -190,9 +186,9 @@ void CCfgCI::OnSelchangeResidentCiPos() {
 // Every edit of "Base Address": Debug opens when the value becomes non-zero, and closes,
 // unchecked, when it becomes 0.
 void CCfgCI::OnChangeResidentCiBase() {
-    const std::uint32_t old = Hex(m_strResidentCiBase);
+    const std::uint32_t old = HexToValue(m_strResidentCiBase);
     UpdateData(true);
-    const std::uint32_t base = Hex(m_strResidentCiBase);
+    const std::uint32_t base = HexToValue(m_strResidentCiBase);
     if (old == 0 && base != 0) {
         EnableItem(kIdDebug, true);
         return;
@@ -206,7 +202,7 @@ void CCfgCI::OnChangeResidentCiBase() {
 
 void CCfgCI::StoreResidentCi() {
     m_nReturnValue =
-        CfgSetResidentCi(m_pRecord, m_nResidentCiPos, Hex(m_strResidentCiBase), m_bDebug);
+        CfgSetResidentCi(m_pRecord, m_nResidentCiPos, HexToValue(m_strResidentCiBase), m_bDebug);
     CfgGetResidentCiBase(m_pRecord, m_nResidentCiPos, &m_dwResidentCiBase);
     m_bDebug = CfgGetResidentCiDebug(m_pRecord, m_nResidentCiPos);
     m_strResidentCiBase = ValueToHex(m_dwResidentCiBase);
@@ -245,9 +241,9 @@ void CCfgCI::OnKillfocusRmTimeout() {
 void CCfgCI::OnKillfocusBusBase(std::string& text, std::uint32_t& number,
                                 int (*set)(CfgRecord*, std::uint32_t),
                                 int (*get)(const CfgRecord*, std::uint32_t*)) {
-    const std::uint32_t old = Hex(text);
+    const std::uint32_t old = HexToValue(text);
     UpdateData(true);
-    const std::uint32_t value = Hex(text);
+    const std::uint32_t value = HexToValue(text);
     if (value == old) {
         return;
     }
@@ -268,20 +264,20 @@ void CCfgCI::OnKillfocusA32Base() {
 // Leaving the page stores what is pending, without showing it. The count follows a new base
 // only when the base was accepted.
 bool CCfgCI::OnKillActive() {
-    const std::uint32_t oldA24 = Hex(m_strA24Base);
-    const std::uint32_t oldA32 = Hex(m_strA32Base);
-    const std::uint32_t oldBase = Hex(m_strCiGlobalBase);
-    const std::uint32_t oldCount = Hex(m_strBlockCount);
+    const std::uint32_t oldA24 = HexToValue(m_strA24Base);
+    const std::uint32_t oldA32 = HexToValue(m_strA32Base);
+    const std::uint32_t oldBase = HexToValue(m_strCiGlobalBase);
+    const std::uint32_t oldCount = HexToValue(m_strBlockCount);
     const std::uint32_t oldTimeout = m_nRmTimeout;
     UpdateData(true);
-    if (const std::uint32_t a24 = Hex(m_strA24Base); a24 != oldA24) {
+    if (const std::uint32_t a24 = HexToValue(m_strA24Base); a24 != oldA24) {
         m_nReturnValue = CfgSetA24Base(m_pRecord, a24);
     }
-    if (const std::uint32_t a32 = Hex(m_strA32Base); a32 != oldA32) {
+    if (const std::uint32_t a32 = HexToValue(m_strA32Base); a32 != oldA32) {
         m_nReturnValue = CfgSetA32Base(m_pRecord, a32);
     }
-    const std::uint32_t base = Hex(m_strCiGlobalBase);
-    const std::uint32_t count = Hex(m_strBlockCount);
+    const std::uint32_t base = HexToValue(m_strCiGlobalBase);
+    const std::uint32_t count = HexToValue(m_strBlockCount);
     if (base != oldBase || count != oldCount) {
         if (m_bBaseEditedLast) {
             m_nReturnValue = CfgSetCiGlobalBase(m_pRecord, base);
@@ -295,11 +291,11 @@ bool CCfgCI::OnKillActive() {
         }
     }
     if (m_nResidentCiPos != kNoPosition) {
-        m_nReturnValue =
-            CfgSetResidentCi(m_pRecord, m_nResidentCiPos, Hex(m_strResidentCiBase), m_bDebug);
+        m_nReturnValue = CfgSetResidentCi(m_pRecord, m_nResidentCiPos,
+                                          HexToValue(m_strResidentCiBase), m_bDebug);
     }
     if (m_nUserCiPos != kNoPosition) {
-        m_nReturnValue = CfgSetUserCiVarAddr(m_pRecord, m_nUserCiPos, Hex(m_strUserCiValue));
+        m_nReturnValue = CfgSetUserCiVarAddr(m_pRecord, m_nUserCiPos, HexToValue(m_strUserCiValue));
     }
     if (m_nRmTimeout != oldTimeout) {
         m_nReturnValue = CfgSetRmTimeout(m_pRecord, Low16(m_nRmTimeout));

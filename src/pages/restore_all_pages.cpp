@@ -18,6 +18,15 @@ CCfgPage* ShownPage(const fw::PropertySheet& sheet, int index) {
     return page != nullptr && page->IsShown() ? page : nullptr;
 }
 
+// The first pages of the sheet (at most limit) that have been shown read the record again.
+void RefreshShownPages(const fw::PropertySheet& sheet, int limit) {
+    for (int i = 0; i < std::min(sheet.GetPageCount(), limit); ++i) {
+        if (CCfgPage* page = ShownPage(sheet, i)) {
+            page->RefreshFromRecord();
+        }
+    }
+}
+
 } // namespace
 
 void CfgRestoreAllPages() {
@@ -42,11 +51,7 @@ void CfgRestoreAllPages() {
             page->SetModified(true);
         }
     }
-    for (int i = 0; i < std::min(advancedCount, kAdvancedPages); ++i) {
-        if (CCfgPage* page = ShownPage(g_sheetAdvanced, i)) {
-            page->RefreshFromRecord();
-        }
-    }
+    RefreshShownPages(g_sheetAdvanced, kAdvancedPages);
 }
 
 void CfgRunAdvancedSheet() {
@@ -57,9 +62,5 @@ void CfgRunAdvancedSheet() {
     if (!ok || !restored) {
         return;
     }
-    for (int i = 0; i < std::min(g_sheetGeneral.GetPageCount(), kGeneralPages); ++i) {
-        if (CCfgPage* page = ShownPage(g_sheetGeneral, i)) {
-            page->RefreshFromRecord();
-        }
-    }
+    RefreshShownPages(g_sheetGeneral, kGeneralPages);
 }

@@ -53,9 +53,9 @@ void ShowCouldNotConfigure() {
     }
 }
 
-// The General sheet with its two pages, run modally, then the close step. The result does not
-// matter: OK and Cancel end the session alike, and what was not applied is dropped.
-void RunGeneralSheet(CCfgWaitDlg& wait, bool& closeOwed) {
+// The General sheet with its two pages, run modally. The result does not matter: OK and Cancel
+// end the session alike, and what was not applied is dropped.
+void RunGeneralSheet(CCfgWaitDlg& wait) {
     auto gpib = std::make_unique<CCfgGPIB>();
     auto vxi = std::make_unique<CCfgVXI>();
     g_sheetGeneral.SetTitle(QStringLiteral("Tessel : General Configuration"));
@@ -71,13 +71,11 @@ void RunGeneralSheet(CCfgWaitDlg& wait, bool& closeOwed) {
     } removePages{gpib.get(), vxi.get()};
     wait.DestroyWindow();
     g_sheetGeneral.DoModal();
-    closeOwed = false;
-    CloseInstrument();
 }
 
-// Everything of a session from the progress dialog to the close step after the General sheet.
-// False after a failure that ends the session with the general message. closeOwed tells whether
-// the close step is still to run: from the moment the controller may have been touched.
+// Everything of a session from the progress dialog to the end of the General sheet. False after
+// a failure that ends the session with the general message. closeOwed tells whether the close
+// step is to run: from the moment the controller may have been touched.
 bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDlg& wait,
                 bool& closeOwed) {
     wait.Create();
@@ -96,7 +94,7 @@ bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDl
     if (working == nullptr || !scratch) {
         return false;
     }
-    RunGeneralSheet(wait, closeOwed);
+    RunGeneralSheet(wait);
     return true;
 }
 
@@ -121,7 +119,7 @@ std::int32_t CfgRunConfigurationSession(std::uintptr_t resource, std::uint32_t i
     try {
         ok = RunSession(resource, interfaceType, wait, closeOwed);
     } catch (...) {
-        ok = false;
+        // ok stays false.
     }
     if (!ok) {
         ShowCouldNotConfigure();

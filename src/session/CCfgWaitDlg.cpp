@@ -78,14 +78,13 @@ void CCfgWaitDlg::Create() {
     d.setFixedSize(d.size());
     // It stays above the window it belongs to (transient for it), without being its child
     // widget: the owner is disabled during the wait, and a child would be drawn disabled too.
+    // Centred over its owner, else on the screen.
     QWidget* owner = fw::OwnerWindow();
     if (owner != nullptr && owner->isVisible()) {
+        const QWidget* top = owner->window();
         d.winId();
-        d.windowHandle()->setTransientParent(owner->window()->windowHandle());
-    }
-    // Centred over its owner, else on the screen.
-    if (owner != nullptr && owner->isVisible()) {
-        d.move(owner->window()->frameGeometry().center() - d.rect().center());
+        d.windowHandle()->setTransientParent(top->windowHandle());
+        d.move(top->frameGeometry().center() - d.rect().center());
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         d.move(screen->availableGeometry().center() - d.rect().center());
     }

@@ -83,8 +83,22 @@ QWidget* ControlHost::AttachWindow(QWidget* window) {
     DestroyWindow();
     window_ = window;
     suspended_ = false;
-    CreateControls(window);
+    BuildControls(window);
     const QList<QWidget*> children = window->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        bool ok = false;
+        const int id = child->property(kControlIdProperty).toInt(&ok);
+        if (ok && controls_.find(id) == controls_.end()) {
+            controls_[id] = child;
+            Wire(id, child);
+        }
+    }
+    return window;
+}
+
+void ControlHost::BuildControls(QWidget* host) {
+    CreateControls(host);
+    const QList<QWidget*> children = host->findChildren<QWidget*>();
     for (QWidget* child : children) {
         // A combo box selects its first item when the template fills it; no choice is made
         // until the user makes one.
@@ -96,14 +110,7 @@ QWidget* ControlHost::AttachWindow(QWidget* window) {
         if (auto* edit = qobject_cast<QLineEdit*>(child); edit != nullptr && hasWidth) {
             SetWidthInDigits(edit, width);
         }
-        bool ok = false;
-        const int id = child->property(kControlIdProperty).toInt(&ok);
-        if (ok && controls_.find(id) == controls_.end()) {
-            controls_[id] = child;
-            Wire(id, child);
-        }
     }
-    return window;
 }
 
 void ControlHost::Wire(int id, QWidget* control) {

@@ -88,6 +88,10 @@ protected:
     // template's window title and size (a sheet measures its pages each time it opens), so it
     // should only build widgets; the controls are then found by their identifiers.
     virtual void CreateControls(QWidget* host) = 0;
+    // CreateControls, then what the template's properties ask of its controls (an edit's
+    // width in digits, no choice in a combo box): the controls as the window shows them,
+    // whether on the window or on a temporary widget that is measured.
+    void BuildControls(QWidget* host);
 
     // Creates the window, indexes its controls by identifier and wires the message map.
     QWidget* CreateWindow(QWidget* parent);

@@ -15,7 +15,7 @@
 namespace fw {
 
 int Dialog::DoModal() {
-    if (HasWindow() || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    if (HasWindow() || detail::GuiApp() == nullptr) {
         return IDCANCEL;
     }
     auto* dialog = new detail::ModalWindow(OwnerWindow(), [this] {

@@ -29,10 +29,6 @@ std::function<void()>& BeepObserver() {
     return observer;
 }
 
-QApplication* GuiApp() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance());
-}
-
 } // namespace
 
 void SetApplicationName(const QString& name) {
@@ -50,7 +46,7 @@ void MessageBox(const QString& text) {
     if (MessageObserver() && MessageObserver()(text)) {
         return;
     }
-    if (GuiApp() == nullptr) {
+    if (detail::GuiApp() == nullptr) {
         return;
     }
     QMessageBox box(QMessageBox::Warning, ApplicationName(), text, QMessageBox::Ok, OwnerWindow());
@@ -65,7 +61,7 @@ void Beep() {
         BeepObserver()();
         return;
     }
-    if (GuiApp() != nullptr) {
+    if (detail::GuiApp() != nullptr) {
         QApplication::beep();
     }
 }

@@ -1,6 +1,7 @@
 #include "framework/modal_window.h"
 
 #include "framework/focus_state.h"
+#include "framework/owner_window.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -66,10 +67,7 @@ int RunModal(QDialog& window) {
         const ModalScope modal;
         result = window.exec();
     }
-    // Not every platform gives the owner its activation back (offscreen does not).
-    if (owner && owner->isVisible() && !owner->isActiveWindow()) {
-        owner->activateWindow();
-    }
+    GiveBackActivation(owner);
     return result;
 }
 

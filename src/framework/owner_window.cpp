@@ -8,11 +8,23 @@ namespace {
 
 HostWindowScope* g_innermost = nullptr;
 
+} // namespace
+
+namespace detail {
+
 QApplication* GuiApp() {
     return qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-} // namespace
+void GiveBackActivation(QWidget* window) {
+    if (window != nullptr && window->isVisible() && !window->isActiveWindow()) {
+        window->activateWindow();
+    }
+}
+
+} // namespace detail
+
+using detail::GuiApp;
 
 HostWindowScope::HostWindowScope() : outer_(g_innermost) {
     if (GuiApp() != nullptr) {
@@ -23,9 +35,7 @@ HostWindowScope::HostWindowScope() : outer_(g_innermost) {
 
 HostWindowScope::~HostWindowScope() {
     g_innermost = outer_;
-    if (window_ && window_->isVisible() && !window_->isActiveWindow()) {
-        window_->activateWindow();
-    }
+    detail::GiveBackActivation(window_);
 }
 
 QWidget* OwnerWindow() {

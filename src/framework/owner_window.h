@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QApplication;
+
 namespace fw {
 
 // Records the active window for its lifetime (the length of an exported call) and gives it its
@@ -29,5 +31,15 @@ private:
 // is running), else the host's window recorded by the innermost HostWindowScope, else the
 // active window. Null when there is none.
 QWidget* OwnerWindow();
+
+namespace detail {
+
+// The application object when it is a widget application, else null: no window can be shown.
+QApplication* GuiApp();
+// Activates window again if it is shown and not active (not every platform hands activation
+// back to the owner of a window that closes; offscreen does not).
+void GiveBackActivation(QWidget* window);
+
+} // namespace detail
 
 } // namespace fw

@@ -15,16 +15,19 @@ QString PropertyPage::caption() const {
         return window()->windowTitle();
     }
     if (!captionKnown_) {
-        // The title is part of the template: build it once, away from any window, to read it.
-        caption_ = BuildTemplate()->windowTitle();
-        captionKnown_ = true;
+        // The title is part of the template: build it, away from any window, to read it.
+        BuildTemplate();
     }
     return caption_;
 }
 
 std::unique_ptr<QWidget> PropertyPage::BuildTemplate() const {
     auto probe = std::make_unique<QWidget>();
-    const_cast<PropertyPage*>(this)->CreateControls(probe.get());
+    const_cast<PropertyPage*>(this)->BuildControls(probe.get());
+    if (!captionKnown_) {
+        caption_ = probe->windowTitle();
+        captionKnown_ = true;
+    }
     return probe;
 }
 

@@ -219,7 +219,7 @@ void PropertySheet::PageModified() {
 }
 
 int PropertySheet::DoModal() {
-    if (dialog_ || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    if (dialog_ || detail::GuiApp() == nullptr) {
         return IDCANCEL;
     }
     auto* dialog = new detail::ModalWindow(OwnerWindow(), [this] { Close(IDCANCEL); });
@@ -233,6 +233,10 @@ int PropertySheet::DoModal() {
     impl_->tabs->setFocusPolicy(Qt::StrongFocus);
     impl_->tabs->setExpanding(false);
     impl_->TakeOverTabs();
+    // The sheet takes the size of its largest page now, so that it keeps it when the other
+    // pages' windows are created. Measuring builds each template, which also gives the pages
+    // their captions.
+    impl_->pageLayout = detail::MeasurePages(pages_);
     for (PropertyPage* page : pages_) {
         page->sheet_ = this;
         impl_->tabs->addTab(page->caption());
@@ -240,9 +244,6 @@ int PropertySheet::DoModal() {
     impl_->stack = new QStackedWidget(dialog);
     impl_->stack->setObjectName(QStringLiteral("sheetPages"));
     impl_->stack->setFrameShape(QFrame::StyledPanel);
-    // The sheet takes the size of its largest page now, so that it keeps it when the other
-    // pages' windows are created.
-    impl_->pageLayout = detail::MeasurePages(pages_);
     const int frame = 2 * impl_->stack->frameWidth();
     impl_->stack->setMinimumSize(impl_->pageLayout.size + QSize(frame, frame));
     layout->setSpacing(0);

@@ -21,14 +21,15 @@ QString PropertyPage::caption() const {
     return caption_;
 }
 
-std::unique_ptr<QWidget> PropertyPage::BuildTemplate() const {
-    auto probe = std::make_unique<QWidget>();
-    const_cast<PropertyPage*>(this)->BuildControls(probe.get());
+PropertyPage::Template PropertyPage::BuildTemplate() const {
+    Template built{std::make_unique<QWidget>(), nullptr};
+    built.page = new QWidget(built.holder.get());
+    const_cast<PropertyPage*>(this)->BuildControls(built.page);
     if (!captionKnown_) {
-        caption_ = probe->windowTitle();
+        caption_ = built.page->windowTitle();
         captionKnown_ = true;
     }
-    return probe;
+    return built;
 }
 
 bool PropertyPage::OnInitDialog() {

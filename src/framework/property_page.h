@@ -28,10 +28,15 @@ public:
         caption_ = caption;
         captionKnown_ = true;
     }
-    // The page's template built on a new parentless widget, apart from the page's window and
-    // its message map: to read what the template says (its title, its size) before the page
-    // is first shown.
-    std::unique_ptr<QWidget> BuildTemplate() const;
+    // The page's template built apart from the page's window and its message map, to read
+    // what the template says (its title, its size) before the page is first shown: page is a
+    // child of holder, as the page's window is a child of the sheet, so that its layout takes
+    // the margins it has there (a window's are wider).
+    struct Template {
+        std::unique_ptr<QWidget> holder;
+        QWidget* page = nullptr;
+    };
+    Template BuildTemplate() const;
 
     // Called once, when the window has been created. Base: writes the members to the
     // controls and returns true.

@@ -29,13 +29,14 @@ QSize TemplateSize(const QWidget& page) {
 } // namespace
 
 PageLayout MeasurePages(const std::vector<PropertyPage*>& pages) {
-    std::vector<std::unique_ptr<QWidget>> probes;
-    probes.reserve(pages.size());
+    std::vector<PropertyPage::Template> templates;
+    templates.reserve(pages.size());
     for (const PropertyPage* page : pages) {
-        probes.push_back(page->BuildTemplate());
+        templates.push_back(page->BuildTemplate());
     }
     PageLayout layout;
-    for (const auto& probe : probes) {
+    for (const auto& built : templates) {
+        QWidget* probe = built.page;
         QGridLayout* grid = SharedGrid(*probe);
         if (grid == nullptr) {
             continue;
@@ -50,9 +51,9 @@ PageLayout MeasurePages(const std::vector<PropertyPage*>& pages) {
             layout.columns[c] = std::max(layout.columns[c], width);
         }
     }
-    for (const auto& probe : probes) {
-        ShareColumns(*probe, layout);
-        layout.size = layout.size.expandedTo(TemplateSize(*probe));
+    for (const auto& built : templates) {
+        ShareColumns(*built.page, layout);
+        layout.size = layout.size.expandedTo(TemplateSize(*built.page));
     }
     return layout;
 }

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QStackedWidget>
 
 #include <cstring>
 #include <ostream>
@@ -151,6 +152,27 @@ TEST_F(AdvancedFlow, CancelAfterRestoreAllDropsIt) {
         });
     EXPECT_EQ(controller_.storedWrites, 0);
     EXPECT_EQ(std::memcmp(&before, &Working(), sizeof before), 0);
+}
+
+// The sheet measures its pages as their windows are built (edits sized in digits, combo boxes
+// without a choice): its page area is exactly what the largest page asks for, and it keeps its
+// size as every page appears.
+TEST_F(AdvancedFlow, ThePageAreaFitsTheLargestPageAsShown) {
+    ASSERT_NO_FATAL_FAILURE(Open(Configured()));
+    RunFromGeneralSheet([&] {
+        const QSize sheet = AdvancedSheet()->size();
+        QSize largest;
+        for (int i = 0; i < g_sheetAdvanced.GetPageCount(); ++i) {
+            ClickTab(i, AdvancedSheet());
+            ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), i);
+            EXPECT_EQ(AdvancedSheet()->size(), sheet) << "page " << i;
+            largest = largest.expandedTo(g_sheetAdvanced.GetPage(i)->window()->sizeHint());
+        }
+        const auto* stack = AdvancedSheet()->findChild<QStackedWidget*>("sheetPages");
+        ASSERT_NE(stack, nullptr);
+        const int frame = 2 * stack->frameWidth();
+        EXPECT_EQ(stack->minimumSize(), largest + QSize(frame, frame));
+    });
 }
 
 // OK after no change leaves the GPIB page unmarked; OK after a change marks it.

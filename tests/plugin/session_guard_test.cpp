@@ -10,8 +10,6 @@
 
 #include <QString>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <new>
 #include <string>
@@ -31,14 +29,6 @@ void PrintTo(const OpenFailure& c, std::ostream* os) {
 
 class OpenStepThrows : public testing::TestWithParam<OpenFailure> {};
 
-bool VisaLoaded() {
-    void* handle = dlopen(TESSEL_VISA_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-    if (handle != nullptr) {
-        dlclose(handle);
-    }
-    return handle != nullptr;
-}
-
 TEST_P(OpenStepThrows, EndsTheCallAsAFailedOpen) {
     const OpenFailure& c = GetParam();
     SimulatedController sim(c.controller, c.top);
@@ -56,7 +46,7 @@ TEST_P(OpenStepThrows, EndsTheCallAsAFailedOpen) {
 
     // The link's message threw, then the general message was still shown.
     EXPECT_EQ(messages, 2);
-    EXPECT_FALSE(VisaLoaded());
+    EXPECT_FALSE(testos::LibraryResident(TESSEL_VISA_LIBRARY));
     EXPECT_EQ(g_hVisaLib, nullptr);
     EXPECT_EQ(g_pWorkingCfg, nullptr);
     EXPECT_EQ(g_pReferenceCfg, nullptr);

@@ -1,14 +1,14 @@
 // A simulated controller for a test that runs sessions through the link's real binding: its
 // configuration file, state folder and transcript in a folder of the test's own, named in
-// TESSEL_SIM_CONFIG before the VISA library is first opened.
+// TESSEL_SIM_CONFIG before the VISA library is first opened. Each one has a folder of its own,
+// so that two may be alive at once.
 #pragma once
+
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,11 +20,8 @@ public:
     // keys of its entry (faults, firmware, ...), top adds top-level keys.
     explicit SimulatedController(const nlohmann::json& controller = nlohmann::json::object(),
                                  const nlohmann::json& top = nlohmann::json::object(), int la = 7)
-        : dir_(std::filesystem::temp_directory_path() /
-               ("tessel-sim-" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                std::to_string(::getpid()))) {
-        std::filesystem::remove_all(dir_);
+        : dir_(testos::MakeScratchFolder("tessel-sim-")) {
+        EXPECT_FALSE(dir_.empty()) << "no scratch folder for the simulated controller";
         std::filesystem::create_directories(dir_ / "state");
         nlohmann::json c = {{"board", 0}, {"la", la}};
         c.update(controller);
@@ -35,11 +32,12 @@ public:
         config.update(top);
         const auto file = dir_ / "sim.json";
         std::ofstream(file) << config.dump(2);
-        ::setenv("TESSEL_SIM_CONFIG", file.c_str(), 1);
+        testos::SetEnv("TESSEL_SIM_CONFIG", file.string());
     }
     ~SimulatedController() {
-        ::unsetenv("TESSEL_SIM_CONFIG");
-        std::filesystem::remove_all(dir_);
+        testos::UnsetEnv("TESSEL_SIM_CONFIG");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
     SimulatedController(const SimulatedController&) = delete;
     SimulatedController& operator=(const SimulatedController&) = delete;

@@ -2,6 +2,7 @@
 #include "handoff_support.h"
 #include "plugin/gpib_intf.h"
 #include "support/modal_driver.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without a configuration file: GPIB0 with key 0 and GPIB1 with key 1, result 0, and no
 // dialog on the offscreen platform.
 TEST_F(DriverDialogTest, DefaultsWithoutConfiguration) {
-    ::unsetenv("TESSEL_BUSIFCFG_CONFIG");
+    testos::UnsetEnv("TESSEL_BUSIFCFG_CONFIG");
     testsupport::ModalDriver watch(QMessageBox::Cancel);
 
     EXPECT_EQ(Run(0), 0);
@@ -111,7 +112,7 @@ TEST_F(DriverDialogTest, UnreadableConfigurationFailsTheEnumeration) {
         EXPECT_EQ(Run(0), -1);
         EXPECT_EQ(messages_.size(), 1u);
     }
-    ::setenv("TESSEL_BUSIFCFG_CONFIG", (driver_.dir() / "missing.json").c_str(), 1);
+    testos::SetEnv("TESSEL_BUSIFCFG_CONFIG", (driver_.dir() / "missing.json").string());
     messages_.clear();
     EXPECT_EQ(Run(0), -1);
     EXPECT_EQ(messages_.size(), 1u);

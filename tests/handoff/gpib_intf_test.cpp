@@ -1,6 +1,7 @@
 // The hand-off through the system loader and the built stand-in driver library.
 #include "handoff_support.h"
 #include "plugin/gpib_intf.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
         EXPECT_TRUE(loader_.open.empty());
         EXPECT_EQ(loader_.unloads, loader_.loads);
         EXPECT_EQ(loader_.strayUnloads, 0);
-        EXPECT_FALSE(handoff::IsResident(library));
+        EXPECT_FALSE(testos::LibraryResident(library));
     }
 
     handoff::DriverScratch driver_;

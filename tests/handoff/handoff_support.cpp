@@ -111,8 +111,4 @@ void CountingLoader::Unload(platform::LibraryHandle library) {
     }
 }
 
-bool IsResident(const std::string& fileName) {
-    return testos::LibraryResident(fileName);
-}
-
 } // namespace handoff

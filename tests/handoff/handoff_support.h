@@ -61,7 +61,4 @@ public:
     std::set<platform::LibraryHandle> open;
 };
 
-// Whether the library is in the process now (without loading it).
-bool IsResident(const std::string& fileName);
-
 } // namespace handoff

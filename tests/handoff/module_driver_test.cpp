@@ -4,6 +4,7 @@
 #include "handoff_support.h"
 #include "module_support.h"
 #include "support/modal_driver.h"
+#include "support/test_os.h"
 
 #include <dlfcn.h>
 
@@ -38,7 +39,7 @@ TEST(ModuleWithoutUsableDriver, ShowsTheModuleMessageBoxOnce) {
     const char* variant = std::getenv("HANDOFF_DRIVER_VARIANT");
     ASSERT_NE(variant, nullptr) << "run by CTest, which names the variant";
     ExpectDriverOnPath(variant);
-    ASSERT_FALSE(handoff::IsResident(kDriver));
+    ASSERT_FALSE(testos::LibraryResident(kDriver));
 
     handoff::DriverScratch driver;
     const ConfigureGpibIntfFn configure = handoff::ModuleConfigureGpibIntf();
@@ -51,7 +52,7 @@ TEST(ModuleWithoutUsableDriver, ShowsTheModuleMessageBoxOnce) {
     EXPECT_EQ(watch.seen()[0].text, handoff::kFailureText);
     EXPECT_EQ(watch.seen()[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(driver.PartialCalls().empty());
-    EXPECT_FALSE(handoff::IsResident(kDriver));
+    EXPECT_FALSE(testos::LibraryResident(kDriver));
 }
 
 } // namespace

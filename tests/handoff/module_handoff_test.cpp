@@ -2,6 +2,7 @@
 #include "handoff_support.h"
 #include "module_support.h"
 #include "support/modal_driver.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ TEST_F(ModuleHandOff, PassesTheMatchingEntryWhateverTheOtherArguments) {
         testsupport::ModalDriver watch;
         EXPECT_EQ(Call(1, first, second), 4321);
         EXPECT_TRUE(watch.seen().empty());
-        EXPECT_FALSE(handoff::IsResident(kDriver));
+        EXPECT_FALSE(testos::LibraryResident(kDriver));
     }
     const auto calls = driver_.Calls("ConfigureGpibInterface");
     ASSERT_EQ(calls.size(), std::size(ignored));
@@ -106,7 +107,7 @@ TEST_P(ModuleFailure, ShowsTheModuleMessageBoxOnce) {
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
     EXPECT_EQ(driver_.Calls("EnumerateGpibInterfaces").size(), 1u);
     EXPECT_TRUE(driver_.Calls("ConfigureGpibInterface").empty());
-    EXPECT_FALSE(handoff::IsResident(kDriver));
+    EXPECT_FALSE(testos::LibraryResident(kDriver));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ModuleFailure,
@@ -132,7 +133,7 @@ TEST_F(ModuleHandOff, DriverDialogAnswerComesBack) {
         EXPECT_EQ(watch.seen()[0].objectName, "busifcfgDialog");
         EXPECT_TRUE(watch.seen()[0].text.contains("GPIB1"));
     }
-    EXPECT_FALSE(handoff::IsResident(kDriver));
+    EXPECT_FALSE(testos::LibraryResident(kDriver));
 }
 
 } // namespace

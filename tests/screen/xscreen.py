@@ -279,36 +279,6 @@ class Grabber:
         self.x11.XCloseDisplay(self.dpy)
 
 
-def share_of(pixels, colour):
-    """The share of 32-bit BGRX pixels that have the colour '#rrggbb'."""
-    r, g, b = int(colour[1:3], 16), int(colour[3:5], 16), int(colour[5:7], 16)
-    n = len(pixels) // 4
-    return pixels.count(bytes((b, g, r))) / n if n else 0.0
-
-
-def window_on_screen(display, title):
-    """The frame rectangle (x, y, w, h) of the viewable window with that title, or None."""
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                          "^" + re.escape(title) + "$"],
-                         env=display.env, capture_output=True, text=True).stdout.split()
-    for wid in out:
-        info = subprocess.run(["xwininfo", "-id", wid], env=display.env, capture_output=True,
-                              text=True).stdout
-        if "IsViewable" not in info:
-            continue
-        value = lambda key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
-        x, y = value("Absolute upper-left X"), value("Absolute upper-left Y")
-        w, h = value("Width"), value("Height")
-        extents = subprocess.run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"], env=display.env,
-                                 capture_output=True, text=True).stdout
-        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", extents)
-        if m:
-            left, right, top, bottom = (int(v) for v in m.groups())
-            x, y, w, h = x - left, y - top, w + left + right, h + top + bottom
-        return x, y, w, h
-    return None
-
-
 def run(display, args):
     return subprocess.run(args, env=display.env, capture_output=True, text=True).stdout
 
@@ -320,12 +290,31 @@ def windows(display, title):
     return [int(w) for w in out.split()]
 
 
-def client_rect(display, window):
-    """x, y, width, height of a window's inside, on the screen."""
-    info = run(display, ["xwininfo", "-id", str(window)])
+def _rect(info):
     value = lambda key: int(re.search(key + r":\s+(-?\d+)", info).group(1))
     return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
             value("Height"))
+
+
+def client_rect(display, window):
+    """x, y, width, height of a window's inside, on the screen."""
+    return _rect(run(display, ["xwininfo", "-id", str(window)]))
+
+
+def window_on_screen(display, title):
+    """The frame rectangle (x, y, w, h) of the viewable window with that title, or None."""
+    for window in windows(display, title):
+        info = run(display, ["xwininfo", "-id", str(window)])
+        if "IsViewable" not in info:
+            continue
+        x, y, w, h = _rect(info)
+        extents = run(display, ["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"])
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", extents)
+        if m:
+            left, right, top, bottom = (int(v) for v in m.groups())
+            x, y, w, h = x - left, y - top, w + left + right, h + top + bottom
+        return x, y, w, h
+    return None
 
 
 def capture(display, rect, path):
@@ -367,13 +356,8 @@ def wait_for(condition, seconds, what):
 
 
 def wait_on_screen(display, title, timeout=10):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        rect = window_on_screen(display, title)
-        if rect is not None:
-            return rect
-        time.sleep(0.02)
-    raise ScreenError("the window %r did not appear on screen" % title)
+    return wait_for(lambda: window_on_screen(display, title), timeout,
+                    "the window %r to appear on screen" % title)
 
 
 def read_png(path):
@@ -426,9 +410,8 @@ def screenshot(display, title, path, timeout=10):
     window is not on screen or the capture shows one colour only (nothing was painted)."""
     need("scrot", "xdotool", "xwininfo")
     x, y, w, h = wait_on_screen(display, title, timeout)
-    subprocess.run(["scrot", "-o", "-a", "%d,%d,%d,%d" % (max(0, x), max(0, y), w, h), path],
-                   env=display.env, check=True, capture_output=True)
-    width, height, rows = read_png(path)
+    rows = capture(display, (max(0, x), max(0, y), w, h), path)
+    width, height = (len(rows[0]) // 3 if rows else 0), len(rows)
     if (width, height) != (w, h):
         raise ScreenError("%s: %dx%d captured, %dx%d expected" % (path, width, height, w, h))
     if len({rows[r][i:i + 3] for r in range(0, height, 4) for i in range(0, width * 3, 12)}) < 3:

@@ -24,16 +24,13 @@ bool AdvancedPageTest::RunFromGeneralSheet(const std::function<void()>& body) {
         // it opens.
         modal_.Then([&](QWidget* advanced) {
             ran = true;
-            if (advanced != AdvancedSheet() || !hands::Activate(advanced)) {
-                ADD_FAILURE() << "the Advanced sheet did not open";
+            if (advanced != AdvancedSheet()) {
+                ADD_FAILURE() << "another window came up instead of the Advanced sheet";
                 return;
             }
             QObject::connect(AdvancedSheet(), &QDialog::finished,
                              [&accepted](int result) { accepted = result == fw::IDOK; });
             body();
-            if (AdvancedSheet() != nullptr && AdvancedSheet()->isVisible()) {
-                AdvancedSheet()->reject();
-            }
         });
         hands::Click(hands::Button(*gpib_, CCfgPage::kIdAdvanced));
         ActivateSheet();

@@ -57,13 +57,8 @@ protected:
             ClickTab(generalPage);
             ASSERT_EQ(g_sheetGeneral.GetActiveIndex(), generalPage);
             modal_.Then([&](QWidget* advanced) {
-                if (!hands::Activate(advanced)) {
-                    ADD_FAILURE() << "the Advanced sheet did not open";
-                }
+                EXPECT_EQ(advanced, AdvancedSheet()) << "another window came up";
                 inAdvanced();
-                if (AdvancedSheet() != nullptr && AdvancedSheet()->isVisible()) {
-                    AdvancedSheet()->reject();
-                }
             });
             CCfgPage* page = generalPage == 0 ? static_cast<CCfgPage*>(gpib_.get()) : vxi_.get();
             hands::Click(hands::Button(*page, CCfgPage::kIdAdvanced));

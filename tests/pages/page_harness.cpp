@@ -176,15 +176,22 @@ int PageTest::RunGeneralSheet(const std::function<void()>& body) {
 }
 
 int PageTest::RunSheet(fw::PropertySheet& sheet, const std::function<void()>& body) {
+    int result = 0;
+    DriveSheet(
+        sheet, [&] { result = sheet.DoModal(); }, body);
+    return result;
+}
+
+void PageTest::DriveSheet(const fw::PropertySheet& sheet, const std::function<void()>& show,
+                          const std::function<void()>& body) {
     bool ran = false;
     modal_.Then([&](QWidget* window) {
         ran = true;
         EXPECT_EQ(window, sheet.window()) << "another window came up over the sheet";
         body();
     });
-    const int result = sheet.DoModal();
+    show();
     EXPECT_TRUE(ran) << "the sheet \"" << sheet.title().toStdString() << "\" did not open";
-    return result;
 }
 
 QDialog* PageTest::Sheet() const {
@@ -250,21 +257,8 @@ void PageTest::RevertWith(fw::ControlHost& page, int revertId, int choiceId) {
 
 void PageTest::RunAdvancedSheet(const std::function<void()>& body) {
     CfgSetAdvancedPageList(&CfgMakeAdvancedPages);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        ran = true;
-        QDialog* sheet = AdvancedSheet();
-        if (sheet == nullptr || !hands::Activate(sheet)) {
-            ADD_FAILURE() << "the Advanced sheet did not open";
-        } else {
-            body();
-        }
-        if (AdvancedSheet() != nullptr && AdvancedSheet()->isVisible()) {
-            AdvancedSheet()->reject();
-        }
-    });
-    CfgShowAdvancedSheet();
-    EXPECT_TRUE(ran);
+    DriveSheet(
+        g_sheetAdvanced, [] { CfgShowAdvancedSheet(); }, body);
 }
 
 QDialog* PageTest::AdvancedSheet() const {

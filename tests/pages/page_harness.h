@@ -75,6 +75,10 @@ protected:
     // Runs sheet modally, its pages added; body runs once it is active, and a sheet still open
     // when body returns is cancelled.
     int RunSheet(fw::PropertySheet& sheet, const std::function<void()>& body);
+    // show runs the sheet modally; body runs once the sheet is active. A sheet still open when
+    // body returns is cancelled by the modal driver.
+    void DriveSheet(const fw::PropertySheet& sheet, const std::function<void()>& show,
+                    const std::function<void()>& body);
 
     // While the General sheet runs.
     QDialog* Sheet() const;

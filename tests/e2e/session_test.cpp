@@ -261,8 +261,7 @@ TEST_F(Session, TheHostsActiveWindowOwnsTheSheetAndTheOpeningWarning) {
     ASSERT_EQ(CfgSetSecondaryAddressing(&r, 0), CFG_OK); // multiple primary: the page warns
     CfgImage image{};
     CfgEncode(&r, image);
-    std::ofstream(dir_ / "state" / "gpib-vxi0-7.img", std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), kCfgImageSize);
+    Seed(image);
     Simulate();
 
     QWidget host;

@@ -138,8 +138,9 @@ class Run:
         self.progress("open")
         sheet = self.session.expect("exposed", title=GENERAL)
         on_screen = painted_at(self.grabber, sheet["rect"], sheet["background"])
-        image_read = self.image_read()
-        self.figures["sheet"] = on_screen - self.transcript.when(image_read)
+        # When the opening waits ended: taken now, before a write adds reads of its own.
+        self.opening_waits_end = self.transcript.when(self.image_read())
+        self.figures["sheet"] = on_screen - self.opening_waits_end
         self.sheet_exposed = sheet["t"]
 
     def image_read(self, timeout=2.0):
@@ -182,7 +183,7 @@ class Run:
             "application object to the first VISA call": self.transcript.when(calls[0]) -
             events["start"],
             "end of the opening waits to the sheet shown": self.sheet_exposed -
-            self.transcript.when(self.image_read()),
+            self.opening_waits_end,
             "Cancel to the first command of the close step": self.transcript.when(leave) -
             clicked["t"],
             "last VISA call to the process's exit": self.session.ended -

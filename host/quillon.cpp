@@ -70,29 +70,6 @@ std::string DefaultModulePath() {
     return "libqxgpibconf.so";
 }
 
-// The module, loaded for the length of one call.
-class Module {
-public:
-    explicit Module(const std::string& path)
-        : loader_(platform::SystemLibraryLoader()), handle_(loader_.Load(path)) {}
-    ~Module() {
-        if (handle_ != nullptr) {
-            loader_.Unload(handle_);
-        }
-    }
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    template <typename Fn> Fn Find(const char* name) {
-        return reinterpret_cast<Fn>(loader_.FindSymbol(handle_, name));
-    }
-
-private:
-    platform::LibraryLoader& loader_;
-    platform::LibraryHandle handle_;
-};
-
 // What the sheets are called for: an instrument (type 6 packed address, type 7 a name) or a
 // GPIB interface.
 struct SheetCall {
@@ -115,8 +92,9 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
     if (modulePath.empty()) {
         modulePath = DefaultModulePath();
     }
-    Module module(modulePath);
-    if (!module.loaded()) {
+    // The module, loaded for the length of one call.
+    const platform::LoadedLibrary module(modulePath);
+    if (module.handle() == nullptr) {
         std::fprintf(stderr, "quillon: cannot load the configuration module %s: %s\n",
                      modulePath.c_str(), platform::SystemLibraryLoader().LastError().c_str());
         return kCfgExitUsage;

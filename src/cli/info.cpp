@@ -43,31 +43,8 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-// The library as bound for this command alone, released when it goes out of scope.
-class Library {
-public:
-    Library() : loader_(platform::SystemLibraryLoader()) {
-        handle_ = loader_.Load(CfgVisaLibraryName());
-    }
-    ~Library() {
-        if (handle_ != nullptr) {
-            loader_.Unload(handle_);
-        }
-    }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    platform::LibraryHandle handle() const { return handle_; }
-    template <typename Fn> Fn Find(const char* name) const {
-        return reinterpret_cast<Fn>(loader_.FindSymbol(handle_, name));
-    }
-
-private:
-    platform::LibraryLoader& loader_;
-    platform::LibraryHandle handle_ = nullptr;
-};
-
-void PrintManufacturer(const CfgCommandIo& io, const Library& library, ViSession rm) {
+void PrintManufacturer(const CfgCommandIo& io, const platform::LoadedLibrary& library,
+                       ViSession rm) {
     const auto getAttribute = library.Find<ViGetAttributeFn>("viGetAttribute");
     char manufacturer[256] = {};
     if (getAttribute(rm, kAttrRsrcManfName, manufacturer) >= VI_SUCCESS) {
@@ -80,8 +57,8 @@ void PrintManufacturer(const CfgCommandIo& io, const Library& library, ViSession
     }
 }
 
-std::vector<std::string> FindInstruments(const CfgCommandIo& io, const Library& library,
-                                         ViSession rm) {
+std::vector<std::string> FindInstruments(const CfgCommandIo& io,
+                                         const platform::LoadedLibrary& library, ViSession rm) {
     const auto findRsrc = library.Find<ViFindRsrcFn>("viFindRsrc");
     const auto findNext = library.Find<ViFindNextFn>("viFindNext");
     const auto close = library.Find<ViCloseFn>("viClose");
@@ -141,7 +118,8 @@ void PrintInstrument(const CfgCommandIo& io, const std::string& resource) {
 } // namespace
 
 int CfgInfo(const CfgCommandIo& io) {
-    const Library library;
+    // The library as bound for this command alone, released when it returns.
+    const platform::LoadedLibrary library(CfgVisaLibraryName());
     Print(io.out, std::string("VISA library:    ") + CfgVisaLibraryName() + "\n");
     if (library.handle() == nullptr) {
         Print(io.out, "  not found: " + platform::SystemLibraryLoader().LastError() + "\n");

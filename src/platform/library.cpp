@@ -136,4 +136,13 @@ std::string LibraryPath(LibraryHandle library) {
 #endif
 }
 
+LoadedLibrary::LoadedLibrary(const std::string& fileName)
+    : loader_(SystemLibraryLoader()), handle_(loader_.Load(fileName)) {}
+
+LoadedLibrary::~LoadedLibrary() {
+    if (handle_ != nullptr) {
+        loader_.Unload(handle_);
+    }
+}
+
 } // namespace platform

@@ -28,4 +28,24 @@ LibraryLoader& SystemLibraryLoader();
 // The file the system loader resolved for a library it loaded; empty when it cannot tell.
 std::string LibraryPath(LibraryHandle library);
 
+// A library loaded through the system loader for the lifetime of this object.
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const std::string& fileName);
+    ~LoadedLibrary();
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    // Null when it could not be loaded (the loader's LastError says why).
+    LibraryHandle handle() const { return handle_; }
+    // The exported function with this name, as type Fn; null when it is missing.
+    template <typename Fn> Fn Find(const char* name) const {
+        return reinterpret_cast<Fn>(loader_.FindSymbol(handle_, name));
+    }
+
+private:
+    LibraryLoader& loader_;
+    LibraryHandle handle_;
+};
+
 } // namespace platform

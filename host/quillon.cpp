@@ -141,14 +141,14 @@ bool ParseSheetCall(const std::string& command, std::vector<std::string> words, 
         call->resourceName = words[1];
         return true;
     }
-    const auto board = words.size() == 2 ? CfgParseNumber(words[0], 255) : std::nullopt;
-    const auto la = words.size() == 2 ? CfgParseNumber(words[1], 255) : std::nullopt;
-    if (!board || !la) {
+    const auto address =
+        words.size() == 2 ? CfgParsePackedAddress(words[0], words[1]) : std::nullopt;
+    if (!address) {
         *problem = "gpib-vxi takes BOARD LA, numbers from 0 to 255, or --resource NAME";
         return false;
     }
     call->interfaceType = 6;
-    call->resource = (std::uintptr_t{*board} << 8) | *la;
+    call->resource = *address;
     return true;
 }
 

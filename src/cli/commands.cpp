@@ -38,6 +38,15 @@ std::optional<std::uint32_t> CfgParseNumber(std::string_view digits, std::uint32
     return value;
 }
 
+std::optional<std::uintptr_t> CfgParsePackedAddress(std::string_view board, std::string_view la) {
+    const auto b = CfgParseNumber(board, 255);
+    const auto l = CfgParseNumber(la, 255);
+    if (!b || !l) {
+        return std::nullopt;
+    }
+    return (std::uintptr_t{*b} << 8) | *l;
+}
+
 namespace {
 
 void Print(std::FILE* stream, const std::string& text) {
@@ -127,13 +136,13 @@ bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::stri
     }
     char name[kCfgResourceNameSize] = {};
     if (words[0] == "gpib-vxi") {
-        const auto board = words.size() >= 3 ? CfgParseNumber(words[1], 255) : std::nullopt;
-        const auto la = words.size() >= 3 ? CfgParseNumber(words[2], 255) : std::nullopt;
-        if (!board || !la) {
+        const auto address =
+            words.size() >= 3 ? CfgParsePackedAddress(words[1], words[2]) : std::nullopt;
+        if (!address) {
             *error = "gpib-vxi takes BOARD and LA, numbers from 0 to 255";
             return false;
         }
-        CfgBuildResourceName((std::uintptr_t{*board} << 8) | *la, 6, name);
+        CfgBuildResourceName(*address, 6, name);
         *target = {false, name};
         words.erase(words.begin(), words.begin() + 3);
         return true;

@@ -18,6 +18,9 @@ inline constexpr int kCfgExitUsage = 2;
 
 // A number from 0 to max, decimal or hex with 0x in front.
 std::optional<std::uint32_t> CfgParseNumber(std::string_view text, std::uint32_t max);
+// BOARD and LA, each a number from 0 to 255, as the packed address of a GPIB-VXI controller:
+// the board in bits 8 to 15, the logical address in bits 0 to 7.
+std::optional<std::uintptr_t> CfgParsePackedAddress(std::string_view board, std::string_view la);
 
 // What a command works on: a controller by its VISA resource name, or a backup file.
 struct CfgTarget {

@@ -7,13 +7,14 @@
 // authorisation. Platforms that need no server (offscreen, minimal, ...) are not checked.
 #include "display_probe.h"
 
+#include "platform/library.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -26,54 +27,50 @@ using XcbConnectFn = XcbConnection* (*)(const char* display, int* screen);
 using XcbHasErrorFn = int (*)(XcbConnection* connection);
 using XcbDisconnectFn = void (*)(XcbConnection* connection);
 
-std::string Env(const char* name, bool* set) {
+// The variable's value; empty when it is not set.
+std::string Env(const char* name) {
     const char* value = std::getenv(name);
-    *set = value != nullptr;
     return value != nullptr ? value : "";
 }
 
 std::string XProblem() {
-    bool set = false;
-    const std::string display = Env("DISPLAY", &set);
-    if (!set) {
+    if (std::getenv("DISPLAY") == nullptr) {
         return "DISPLAY is not set";
     }
+    const std::string display = Env("DISPLAY");
     if (display.empty()) {
         return "DISPLAY is empty";
     }
-    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (xcb == nullptr) {
-        const char* reason = dlerror();
-        return std::string("the X client library cannot be loaded: ") +
-               (reason != nullptr ? reason : "libxcb.so.1");
+    const platform::LoadedLibrary xcb("libxcb.so.1");
+    if (xcb.handle() == nullptr) {
+        const std::string reason = platform::SystemLibraryLoader().LastError();
+        return "the X client library cannot be loaded: " +
+               (reason.empty() ? std::string("libxcb.so.1") : reason);
     }
-    const auto connect = reinterpret_cast<XcbConnectFn>(dlsym(xcb, "xcb_connect"));
-    const auto hasError = reinterpret_cast<XcbHasErrorFn>(dlsym(xcb, "xcb_connection_has_error"));
-    const auto disconnect = reinterpret_cast<XcbDisconnectFn>(dlsym(xcb, "xcb_disconnect"));
-    std::string problem;
+    const auto connect = xcb.Find<XcbConnectFn>("xcb_connect");
+    const auto hasError = xcb.Find<XcbHasErrorFn>("xcb_connection_has_error");
+    const auto disconnect = xcb.Find<XcbDisconnectFn>("xcb_disconnect");
     if (connect == nullptr || hasError == nullptr || disconnect == nullptr) {
-        problem = "libxcb.so.1 lacks xcb_connect";
-    } else {
-        XcbConnection* connection = connect(display.c_str(), nullptr);
-        if (connection == nullptr || hasError(connection) != 0) {
-            problem = "cannot open the X display DISPLAY=" + display;
-        }
-        if (connection != nullptr) {
-            disconnect(connection); // also frees a connection that failed
-        }
+        return "libxcb.so.1 lacks xcb_connect";
     }
-    dlclose(xcb);
+    std::string problem;
+    XcbConnection* connection = connect(display.c_str(), nullptr);
+    if (connection == nullptr || hasError(connection) != 0) {
+        problem = "cannot open the X display DISPLAY=" + display;
+    }
+    if (connection != nullptr) {
+        disconnect(connection); // also frees a connection that failed
+    }
     return problem;
 }
 
 std::string WaylandProblem() {
-    bool set = false;
-    std::string name = Env("WAYLAND_DISPLAY", &set);
+    std::string name = Env("WAYLAND_DISPLAY");
     if (name.empty()) {
         name = "wayland-0";
     }
     if (name[0] != '/') {
-        const std::string runtime = Env("XDG_RUNTIME_DIR", &set);
+        const std::string runtime = Env("XDG_RUNTIME_DIR");
         if (runtime.empty()) {
             return "XDG_RUNTIME_DIR is not set, so the Wayland display cannot be found";
         }
@@ -96,8 +93,7 @@ std::string WaylandProblem() {
 }
 
 std::vector<std::string> Platforms() {
-    bool set = false;
-    const std::string requested = Env("QT_QPA_PLATFORM", &set);
+    const std::string requested = Env("QT_QPA_PLATFORM");
     std::vector<std::string> names;
     std::string_view rest = requested;
     while (!rest.empty()) {
@@ -110,7 +106,7 @@ std::vector<std::string> Platforms() {
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     if (names.empty()) {
-        if (Env("XDG_SESSION_TYPE", &set) == "wayland") {
+        if (Env("XDG_SESSION_TYPE") == "wayland") {
             names.emplace_back("wayland");
         }
         names.emplace_back("xcb");

@@ -14,9 +14,6 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFocusEvent>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QWidget>
@@ -201,10 +198,7 @@ bool ControlHost::FilterInsertion(QWidget* control, QEvent* event) {
     }
     // Digits only holds for what is typed; the length limit for every way of inserting.
     bool refuse = !Fits(*edit, *insertion);
-    const bool typed = event->type() == QEvent::InputMethod ||
-                       (event->type() == QEvent::KeyPress &&
-                        !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste));
-    if (typed && edit->property(kDigitsOnlyProperty).toBool()) {
+    if (insertion->typed && edit->property(kDigitsOnlyProperty).toBool()) {
         for (QChar c : insertion->text) {
             refuse = refuse || !IsDigit(c);
         }

@@ -63,6 +63,16 @@ std::optional<Insertion> DropInto(const QLineEdit& edit, const QDropEvent& drop)
     return Insertion{std::move(text), after};
 }
 
+// Text the user typed over the selection; nullopt when the key or input method types nothing.
+std::optional<Insertion> Typed(const QLineEdit& edit, QString text) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    Insertion insertion = OverSelection(edit, std::move(text));
+    insertion.typed = true;
+    return insertion;
+}
+
 } // namespace
 
 Insertion PasteInto(const QLineEdit& edit, QClipboard::Mode mode) {
@@ -76,19 +86,10 @@ std::optional<Insertion> InsertionOf(const QLineEdit& edit, const QEvent& event)
         if (key.matches(QKeySequence::Paste)) {
             return PasteInto(edit);
         }
-        QString typed = TypedText(key);
-        if (typed.isEmpty()) {
-            return std::nullopt;
-        }
-        return OverSelection(edit, std::move(typed));
+        return Typed(edit, TypedText(key));
     }
-    case QEvent::InputMethod: {
-        QString typed = TypedText(static_cast<const QInputMethodEvent&>(event));
-        if (typed.isEmpty()) {
-            return std::nullopt;
-        }
-        return OverSelection(edit, std::move(typed));
-    }
+    case QEvent::InputMethod:
+        return Typed(edit, TypedText(static_cast<const QInputMethodEvent&>(event)));
     case QEvent::MouseButtonRelease: {
         // A middle click pastes the selection at the caret, after dropping the edit's own.
         const auto& mouse = static_cast<const QMouseEvent&>(event);

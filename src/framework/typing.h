@@ -21,10 +21,12 @@ QString TypedText(const QKeyEvent& event);
 // The text that an input method commits.
 QString TypedText(const QInputMethodEvent& event);
 
-// What one user action would insert: the text, and the length of the edit's text afterwards.
+// What one user action would insert: the text, the length of the edit's text afterwards, and
+// whether it was typed (keys, an input method) rather than pasted or dropped.
 struct Insertion {
     QString text;
     qsizetype lengthAfter = 0;
+    bool typed = false;
 };
 
 // The insertion an event on the edit would make: typed text, the paste shortcut, a middle

@@ -4,9 +4,9 @@
 #include "fixtures.h"
 
 #include "framework/sheet_layout.h"
+#include "support/caption_need.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSizeGrip>
@@ -37,13 +37,7 @@ private:
     QString wideLabel_;
 };
 
-// The least a title bar needs for the caption: its text in bold and three buttons.
-int CaptionNeed(const QWidget& w) {
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
-    font.setBold(true);
-    return QFontMetrics(font).horizontalAdvance(w.windowTitle()) +
-           3 * w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
-}
+using testsupport::CaptionNeed;
 
 void ExpectDialogShape(QWidget* w) {
     auto* dialog = qobject_cast<QDialog*>(w);

@@ -5,6 +5,7 @@
 
 #include "framework/property_sheet.h"
 #include "session/session.h"
+#include "support/caption_need.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,11 +94,7 @@ TEST_F(GeneralLook, TheDialogsOfTheGpibPageShowTheirWholeCaption) {
             modal_.Then([&](QWidget* w) {
                 seen = true;
                 EXPECT_EQ(w->windowTitle(), QString::fromLatin1(c.caption));
-                QFont font = QApplication::font("QMdiSubWindowTitleBar");
-                font.setBold(true);
-                const int bar = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-                EXPECT_GE(w->width(),
-                          QFontMetrics(font).horizontalAdvance(w->windowTitle()) + 3 * bar);
+                EXPECT_GE(w->width(), testsupport::CaptionNeed(*w));
                 EXPECT_EQ(w->minimumSize(), w->maximumSize());
                 EXPECT_FALSE(w->windowFlags() & Qt::WindowMinMaxButtonsHint);
                 ExpectButtonsFitTheirText(w);

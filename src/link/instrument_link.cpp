@@ -56,23 +56,25 @@ std::string Shown(std::string_view bytes) {
     return "\"" + std::string(bytes) + "\"";
 }
 
-// For the steps whose status is not examined: the session goes on, and only the cause is
-// told.
-void SendAndWait(const CfgCommand& command) {
+// For the steps whose status does not stop the session: it goes on, and only the cause is
+// told. False when the command was not sent.
+bool SendAndWait(const CfgCommand& command) {
     const ViStatus status = Send(command);
     if (status < VI_SUCCESS) {
         CfgReportCause(
             CfgFormat("viWrite of %s returned 0x%x", Shown(command.bytes).c_str(), Hex(status)));
     }
     Wait(command.waitMs);
+    return status >= VI_SUCCESS;
 }
 
-void Close(ViSession session) {
+bool Close(ViSession session) {
     const ViStatus status = g_visa.viClose(session);
     if (status < VI_SUCCESS) {
         CfgReportCause(
             CfgFormat("viClose(%u) returned 0x%x", static_cast<unsigned>(session), Hex(status)));
     }
+    return status >= VI_SUCCESS;
 }
 
 bool Bound() {
@@ -261,13 +263,15 @@ bool CfgWriteConfig(CfgRecord* record) {
     return true;
 }
 
-void CfgCloseInstrument() {
+bool CfgCloseInstrument() {
     CfgReleaseRecords();
+    bool left = true;
     if (Bound()) {
         if (g_viInstr != 0) {
             if (g_wConfigMode == 1) {
-                SendAndWait(kCfgCmdLeaveConfigMode);
-                SendAndWait(kCfgCmdEndOfSession);
+                // Both go out whatever the first one's status: either may reach the controller.
+                left = SendAndWait(kCfgCmdLeaveConfigMode);
+                left = SendAndWait(kCfgCmdEndOfSession) && left;
             }
             Close(g_viInstr);
         }
@@ -279,4 +283,5 @@ void CfgCloseInstrument() {
     g_viDefaultRM = 0;
     g_wConfigMode = 0;
     CfgVisaUnload();
+    return left;
 }

@@ -67,4 +67,5 @@ bool CfgWriteConfig(CfgRecord* record);
 // Frees the records, leaves configuration mode if it was entered, closes the sessions and
 // unloads VISA. Writes no configuration. The link has no user interface: the caller shows the
 // progress dialog around this call, as it waits a second when configuration mode is left.
-void CfgCloseInstrument();
+// False when "6" or STX could not be sent: the controller may still be in configuration mode.
+bool CfgCloseInstrument();

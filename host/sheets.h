@@ -1,0 +1,19 @@
+// The module's sheets, run from quillon: the module is loaded by file name and its exports
+// called by name; the result is the function's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the sheets are called for: an instrument (type 6 packed address, type 7 a name) or a
+// GPIB interface.
+struct SheetCall {
+    bool interface = false;
+    std::uintptr_t resource = 0;
+    std::uint32_t interfaceType = 0;
+    std::string resourceName;
+    std::uint32_t key = 0;
+};
+
+// The exit status: the module's result, or 2 when there is no display or no usable module.
+int RunSheets(std::string modulePath, const SheetCall& call);

@@ -1,0 +1,1 @@
+#include "cli/outside_text.h"

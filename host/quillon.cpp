@@ -5,20 +5,88 @@
 #include "cli/commands.h"
 #include "cli/controller.h"
 #include "cli/info.h"
+#include "cli/interrupts.h"
+#include "cli/outside_text.h"
 #include "cli/progress.h"
-#include "platform/library.h"
 #include "sheets.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
+
+constexpr const char* kTargetHelp = "TARGET is gpib-vxi BOARD LA, --resource NAME, or a backup "
+                                    "file; BOARD and LA are 0 to 255 (decimal, or hex with 0x).";
+constexpr const char* kSessionExit =
+    "130, 143, 129: ended by SIGINT, SIGTERM or SIGHUP (141: the output was closed), after the "
+    "controller left configuration mode; 2: bad arguments.";
+
+struct Flags {
+    bool quiet = false;
+    bool json = false;
+    bool dryRun = false;
+    bool keepAddresses = false;
+};
+
+// What a command was given: its targets and files in the order it takes them.
+struct Operands {
+    std::vector<CfgTarget> targets;
+    std::vector<std::string> files;
+};
+
+struct Context {
+    const CfgCommandIo& io;
+    const Operands& operands;
+    const Flags& flags;
+};
+
+// Every command once: its name, its operands as usage shows them and as they are taken
+// ('T' a target, 'C' a controller, 'F' a file), what it does, its exit statuses and what runs it.
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* pattern;
+    const char* description;
+    const char* exitStatus;
+    int (*run)(const Context&);
+};
+
+constexpr Command kCommands[] = {
+    {"info", "", "",
+     "the VISA library, what it lacks, and every GPIB-VXI instrument it lists "
+     "with its identification",
+     "0: the library is usable; 1: it is missing or lacks a function.",
+     [](const Context& c) { return CfgInfo(c.io); }},
+    {"show", "TARGET", "T", "every field of a configuration", "0: shown; 1: it could not be read.",
+     [](const Context& c) { return CfgShow(c.io, c.operands.targets[0], c.flags.json); }},
+    {"backup", "TARGET FILE", "TF", "save a controller's configuration in FILE",
+     "0: saved (with a warning for values the pages refuse); 1: not saved.",
+     [](const Context& c) {
+         return CfgBackupTo(c.io, c.operands.targets[0], c.operands.files[0]);
+     }},
+    {"restore", "FILE TARGET", "FC",
+     "write FILE's configuration to a controller, only what differs, and read it back",
+     "0: written and read back, or nothing to write, or a dry run; 1: not written, or written "
+     "but not verified (run diff), or refused, or the controller may still be in configuration "
+     "mode (each says so).",
+     [](const Context& c) {
+         return CfgRestore(c.io, c.operands.files[0], c.operands.targets[0],
+                           {c.flags.dryRun, c.flags.keepAddresses});
+     }},
+    {"diff", "A B", "TT", "the fields that differ between A and B (each a TARGET)",
+     "0: equal; 1: different; 2: an error (bad arguments too).",
+     [](const Context& c) { return CfgDiff(c.io, c.operands.targets[0], c.operands.targets[1]); }},
+};
+
+// The sheets' commands, and where --module must stand.
+constexpr const char* kSheetCommands[] = {"gpib-vxi", "gpib-intf"};
 
 constexpr const char* kUsage =
     "Configure on the sheets (needs a display):\n"
@@ -29,19 +97,57 @@ constexpr const char* kUsage =
     "  quillon info                        the VISA library and the instruments it lists\n"
     "  quillon show TARGET [--json]        every field of the configuration\n"
     "  quillon backup TARGET FILE          save the configuration in FILE\n"
-    "  quillon restore FILE TARGET [--dry-run]  write FILE's configuration to a controller\n"
+    "  quillon restore FILE TARGET [--dry-run] [--keep-addresses]\n"
+    "                                      write FILE's configuration to a controller\n"
     "  quillon diff A B                    the fields that differ (A, B: TARGETs)\n"
     "\n"
-    "TARGET is gpib-vxi BOARD LA, --resource NAME, or a backup file.\n"
-    "BOARD and LA are 0 to 255, KEY is 0 to 4294967295 (decimal, or hex with 0x).\n"
+    "TARGET is gpib-vxi BOARD LA, --resource NAME, or a backup file (restore writes only to\n"
+    "a controller). BOARD and LA are 0 to 255, KEY is 0 to 4294967295 (decimal, or hex with\n"
+    "0x). One session at a time per controller: a controller in use by another is refused.\n"
     "The module defaults to libqxgpibconf.so beside the program (../lib), then the\n"
     "library search path. Exit status: the module's result for gpib-vxi and gpib-intf\n"
     "(0 done, 255 failed: the module has told the user why); 0 done and 1 failed for the\n"
-    "others (diff: 0 equal, 1 different, 2 error); 2 bad arguments, no usable module or\n"
-    "no display.\n";
+    "others (diff: 0 equal, 1 different, 2 error); 128 + the signal when SIGINT, SIGTERM,\n"
+    "SIGHUP or a closed output ended a session (after its close step); 2 bad arguments, no\n"
+    "usable module or no display. Each command's --help gives its own.\n";
 
-constexpr const char* kCommands[] = {"gpib-vxi", "gpib-intf", "info", "show",
-                                     "backup",   "restore",   "diff"};
+// CLI11's help with each command's own usage line, operands included.
+class UsageFormatter final : public CLI::Formatter {
+public:
+    void Set(const CLI::App* app, std::string usage) { usage_[app] = std::move(usage); }
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        const auto it = usage_.find(app);
+        return it != usage_.end() ? "Usage: " + it->second + "\n"
+                                  : CLI::Formatter::make_usage(app, std::move(name));
+    }
+
+private:
+    std::map<const CLI::App*, std::string> usage_;
+};
+
+// text broken into lines of at most 78 characters at its blanks.
+std::string Wrapped(const std::string& text) {
+    std::string out;
+    std::size_t lineStart = 0;
+    std::size_t word = 0;
+    while (word < text.size()) {
+        std::size_t end = text.find_first_of(" \n", word);
+        end = end == std::string::npos ? text.size() : end;
+        if (end - lineStart > 78 && word > lineStart) {
+            out.back() = '\n';
+            lineStart = out.size();
+        }
+        out.append(text, word, end - word);
+        if (end < text.size()) {
+            out += text[end];
+            if (text[end] == '\n') {
+                lineStart = out.size();
+            }
+        }
+        word = end + 1;
+    }
+    return out;
+}
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "quillon: %s\nRun quillon --help for the commands.\n", problem.c_str());
@@ -49,19 +155,21 @@ int Usage(const std::string& problem) {
 }
 
 bool IsCommand(std::string_view word) {
-    for (const char* command : kCommands) {
-        if (word == command) {
+    for (const Command& command : kCommands) {
+        if (word == command.name) {
+            return true;
+        }
+    }
+    for (const char* name : kSheetCommands) {
+        if (word == name) {
             return true;
         }
     }
     return false;
 }
 
-// The words of a command beyond its declared flags, in the order given.
-std::vector<std::string> Words(const CLI::App* command) {
-    return command->remaining();
-}
-
+// gpib-vxi BOARD LA or --resource NAME, read by the same parser as the subcommands' targets;
+// gpib-intf KEY.
 bool ParseSheetCall(const std::string& command, std::vector<std::string> words, SheetCall* call,
                     std::string* problem) {
     if (command == "gpib-intf") {
@@ -74,29 +182,21 @@ bool ParseSheetCall(const std::string& command, std::vector<std::string> words, 
         call->key = *key;
         return true;
     }
-    if (words.size() == 2 && words[0] == "--resource") {
-        call->interfaceType = 7;
-        call->resourceName = words[1];
-        return true;
+    if (words.empty() || words[0] != "--resource") {
+        words.insert(words.begin(), "gpib-vxi");
     }
-    const auto address =
-        words.size() == 2 ? CfgParsePackedAddress(words[0], words[1]) : std::nullopt;
-    if (!address) {
+    CfgTarget target;
+    if (words.size() != (words[0] == "--resource" ? 2U : 3U) ||
+        !CfgTakeTarget(words, &target, problem, false)) {
         *problem = "gpib-vxi takes BOARD LA, numbers from 0 to 255, or --resource NAME";
         return false;
     }
-    call->interfaceType = 6;
-    call->resource = *address;
+    call->interfaceType = target.interfaceType;
+    call->resource = target.packedAddress;
+    call->resourceName = target.name;
     return true;
 }
 
-// Targets, files and nothing else, in the order the command takes them.
-struct Operands {
-    std::vector<CfgTarget> targets;
-    std::vector<std::string> files;
-};
-
-// pattern: 'T' a target, 'F' a file path.
 bool TakeOperands(std::vector<std::string> words, std::string_view pattern, Operands* operands,
                   std::string* problem) {
     for (const char kind : pattern) {
@@ -110,7 +210,7 @@ bool TakeOperands(std::vector<std::string> words, std::string_view pattern, Oper
             continue;
         }
         CfgTarget target;
-        if (!CfgTakeTarget(words, &target, problem)) {
+        if (!CfgTakeTarget(words, &target, problem, kind == 'T')) {
             return false;
         }
         operands->targets.push_back(target);
@@ -136,6 +236,23 @@ bool ModuleOptionLacksPath(int argc, char** argv) {
     return false;
 }
 
+// The link's messages on standard error, clear of the progress bar.
+void ConnectLinkToStderr(CfgProgress& progress) {
+    CfgConnectLink(progress, [&progress](const std::string& text) {
+        // Line by line, each with what a terminal could act on spelled out: the messages hold
+        // names and replies from outside.
+        progress.ClearLine();
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end;
+            const std::string line = cli::EscapeControls(text.substr(start, end - start));
+            std::fprintf(stderr, "%s%s\n", start == 0 ? "quillon: " : "  ", line.c_str());
+            start = end + 1;
+        }
+    });
+}
+
 int Run(int argc, char** argv) {
     if (ModuleOptionLacksPath(argc, argv)) {
         return Usage("--module needs the PATH of the configuration module before the command");
@@ -149,36 +266,40 @@ int Run(int argc, char** argv) {
     std::string modulePath;
     app.add_option("--module", modulePath, "the configuration module to load")->type_name("PATH");
 
-    struct Flags {
-        bool quiet = false;
-        bool json = false;
-        bool dryRun = false;
-    } flags;
-    auto command = [&](const char* name, const char* description) {
-        CLI::App* sub = app.add_subcommand(name, description);
+    Flags flags;
+    const auto usage = std::make_shared<UsageFormatter>();
+    CLI::App* vxi = app.add_subcommand("gpib-vxi", "configure a GPIB-VXI controller on its sheets");
+    usage->Set(vxi, "quillon [--module PATH] gpib-vxi BOARD LA | --resource NAME");
+    CLI::App* intf = app.add_subcommand("gpib-intf", "configure the GPIB interface KEY");
+    usage->Set(intf, "quillon [--module PATH] gpib-intf KEY");
+    for (CLI::App* sub : {vxi, intf}) {
+        sub->formatter(usage);
         sub->allow_extras();
-        sub->footer("TARGET is gpib-vxi BOARD LA, --resource NAME, or a backup file.");
-        return sub;
-    };
-    auto quiet = [&](CLI::App* sub) {
-        sub->add_flag("-q,--quiet", flags.quiet, "no progress bar during the waits");
-    };
-    CLI::App* vxi = command("gpib-vxi", "configure a GPIB-VXI controller on its sheets: "
-                                        "gpib-vxi BOARD LA or gpib-vxi --resource NAME");
-    CLI::App* intf = command("gpib-intf", "configure the GPIB interface KEY: gpib-intf KEY");
-    CLI::App* info = command("info", "the VISA library, what it lacks, and every GPIB-VXI "
-                                     "instrument it lists with its identification");
-    CLI::App* show = command("show", "every field of a configuration: show TARGET");
-    CLI::App* backup = command("backup", "save a controller's configuration: backup TARGET FILE");
-    CLI::App* restore = command("restore", "write a backup to a controller, only what differs, "
-                                           "and read it back: restore FILE TARGET");
-    CLI::App* diff = command("diff", "the fields that differ: diff A B (each a TARGET); exit "
-                                     "status 0 equal, 1 different, 2 error");
-    for (CLI::App* sub : {info, show, backup, restore, diff}) {
-        quiet(sub);
+        sub->footer(
+            Wrapped("Exit status: the module's result (0 done, 255 failed: the module has told "
+                    "the user why); 1: the controller is in use by another session; 2: bad "
+                    "arguments, no usable module or no display."));
     }
-    show->add_flag("--json", flags.json, "print the document a backup holds");
+    std::vector<std::pair<CLI::App*, const Command*>> subs;
+    for (const Command& command : kCommands) {
+        CLI::App* sub = app.add_subcommand(command.name, command.description);
+        sub->allow_extras();
+        sub->formatter(usage);
+        usage->Set(sub, std::string("quillon ") + command.name +
+                            (*command.usage != '\0' ? " " : "") + command.usage + " [OPTIONS]");
+        const bool takesTarget =
+            std::string_view(command.pattern).find_first_of("TC") != std::string_view::npos;
+        sub->footer(Wrapped(std::string(takesTarget ? kTargetHelp : "") +
+                            (takesTarget ? "\n" : "") + "Exit status: " + command.exitStatus +
+                            (takesTarget ? std::string(" ") + kSessionExit : std::string())));
+        sub->add_flag("-q,--quiet", flags.quiet, "no progress bar during the waits");
+        subs.emplace_back(sub, &command);
+    }
+    app.get_subcommand("show")->add_flag("--json", flags.json, "print the document a backup holds");
+    CLI::App* restore = app.get_subcommand("restore");
     restore->add_flag("--dry-run", flags.dryRun, "print what would change, write nothing");
+    restore->add_flag("--keep-addresses", flags.keepAddresses,
+                      "keep the controller's own VXI logical address and GPIB primary address");
 
     try {
         app.parse(argc, argv);
@@ -197,53 +318,33 @@ int Run(int argc, char** argv) {
     std::string problem;
     if (chosen == vxi || chosen == intf) {
         SheetCall call;
-        if (!ParseSheetCall(chosen->get_name(), Words(chosen), &call, &problem)) {
+        if (!ParseSheetCall(chosen->get_name(), chosen->remaining(), &call, &problem)) {
             return Usage(problem);
         }
         return RunSheets(modulePath, call);
     }
 
-    static constexpr std::pair<const char*, const char*> kPatterns[] = {
-        {"info", ""}, {"show", "T"}, {"backup", "TF"}, {"restore", "FT"}, {"diff", "TT"}};
-    std::string_view pattern;
-    for (const auto& [name, operands] : kPatterns) {
-        if (chosen->get_name() == name) {
-            pattern = operands;
+    const Command* command = nullptr;
+    for (const auto& [sub, entry] : subs) {
+        if (sub == chosen) {
+            command = entry;
         }
     }
     Operands operands;
-    if (!TakeOperands(Words(chosen), pattern, &operands, &problem)) {
+    if (!TakeOperands(chosen->remaining(), command->pattern, &operands, &problem)) {
         return Usage(chosen->get_name() + ": " + problem);
     }
 
+    cli::CatchInterrupts();
     CfgProgress progress(stderr, !flags.quiet && CfgProgress::StderrIsTerminal());
-    CfgConnectLink(progress, [&progress](const std::string& text) {
-        std::string line = text;
-        while (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-        }
-        progress.ClearLine();
-        std::fprintf(stderr, "quillon: %s\n", line.c_str());
-    });
+    ConnectLinkToStderr(progress);
     const CfgCommandIo io{stdout, stderr, &progress};
     try {
-        if (chosen == info) {
-            return CfgInfo(io);
-        }
-        if (chosen == show) {
-            return CfgShow(io, operands.targets[0], flags.json);
-        }
-        if (chosen == backup) {
-            return CfgBackupTo(io, operands.targets[0], operands.files[0]);
-        }
-        if (chosen == restore) {
-            return CfgRestore(io, operands.files[0], operands.targets[0], flags.dryRun);
-        }
-        return CfgDiff(io, operands.targets[0], operands.targets[1]);
+        return command->run({io, operands, flags});
     } catch (const std::exception& e) {
         progress.End();
         std::fprintf(stderr, "quillon: %s\n", e.what());
-        return chosen == diff ? kCfgExitUsage : kCfgExitFailed;
+        return std::string_view(command->name) == "diff" ? kCfgExitUsage : kCfgExitFailed;
     }
 }
 

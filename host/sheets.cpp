@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "display_probe.h"
+#include "link/resource_name.h"
 #include "platform/library.h"
 #include "plugin/qxgpibconf.h"
 
@@ -57,7 +58,7 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
         return kCfgExitUsage;
     }
     std::uintptr_t resource = call.resource;
-    if (call.interfaceType == 7) {
+    if (call.interfaceType == kCfgTypeResourceName) {
         resource = reinterpret_cast<std::uintptr_t>(call.resourceName.c_str());
     }
     return configure(resource, call.interfaceType, 0);

@@ -4,10 +4,14 @@
 #include "cli/controller.h"
 #include "cli/field_table.h"
 #include "cli/file_io.h"
+#include "cli/interrupts.h"
+#include "cli/outside_text.h"
+#include "cli/session_lock.h"
 #include "config/cfg_image.h"
 #include "link/resource_name.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -49,12 +53,28 @@ std::optional<std::uintptr_t> CfgParsePackedAddress(std::string_view board, std:
 
 namespace {
 
+// Output whose reader has gone counts as an interrupt: the session still ends with its close
+// step.
 void Print(std::FILE* stream, const std::string& text) {
-    std::fputs(text.c_str(), stream);
+    if (std::fputs(text.c_str(), stream) < 0 && errno == EPIPE) {
+        cli::NoteClosedOutput();
+    }
+}
+
+void Flush(std::FILE* stream) {
+    if (std::fflush(stream) != 0 && errno == EPIPE) {
+        cli::NoteClosedOutput();
+    }
 }
 
 void Fail(const CfgCommandIo& io, const std::string& text) {
+    io.progress->ClearLine();
     Print(io.err, "quillon: " + text + "\n");
+}
+
+// A name or text from outside, as printed.
+std::string Shown(const std::string& text) {
+    return cli::EscapeControls(text);
 }
 
 bool ReadBackupFile(const CfgCommandIo& io, const std::string& path, CfgBackup* backup) {
@@ -66,34 +86,62 @@ bool ReadBackupFile(const CfgCommandIo& io, const std::string& path, CfgBackup* 
     }
     std::vector<std::string> warnings;
     if (!CfgBackupFromJson(text, backup, &error, &warnings)) {
-        Fail(io, path + ": " + error);
+        Fail(io, Shown(path) + ": " + error);
         return false;
     }
     for (const std::string& warning : warnings) {
-        std::fprintf(io.err, "quillon: note: %s: %s\n", path.c_str(), warning.c_str());
+        Fail(io, "note: " + Shown(path) + ": " + warning);
     }
     return true;
 }
 
-// Reads the target whole; a controller is opened and closed again.
-bool Load(const CfgCommandIo& io, const CfgTarget& target, Loaded* loaded) {
+// Ends a session on a controller: its close step, then what an interrupt or a failed close
+// makes of the command's status.
+int Finish(const CfgCommandIo& io, CfgController& controller, int status,
+           int failed = kCfgExitFailed) {
+    const bool entered = controller.enteredConfigMode();
+    const bool left = controller.Close();
+    const std::string name = Shown(controller.resource());
+    if (const int signal = cli::Interrupted(); signal != 0) {
+        Fail(io, "interrupted; " + name +
+                     (!entered ? " was not in configuration mode"
+                      : left   ? " left configuration mode"
+                               : " may still be in configuration mode"));
+        return cli::InterruptedExitStatus(signal);
+    }
+    if (!left) {
+        Fail(io, name + " may still be in configuration mode: its close step failed; run quillon "
+                        "show on it, or switch it off and on");
+        return failed;
+    }
+    return status;
+}
+
+// Reads the target whole; a controller is opened and closed again. The exit status, or
+// nothing when the configuration is loaded.
+std::optional<int> Load(const CfgCommandIo& io, const CfgTarget& target, Loaded* loaded,
+                        int failed = kCfgExitFailed) {
     if (target.isFile) {
         if (!ReadBackupFile(io, target.name, &loaded->backup)) {
-            return false;
+            return failed;
         }
         CfgDecode(loaded->backup.image, &loaded->record);
-        return true;
+        return std::nullopt;
     }
     CfgController controller(*io.progress);
-    if (!controller.Open(target.name)) {
-        return false;
+    const bool opened = controller.Open(target.name);
+    if (opened) {
+        loaded->record = controller.Held();
+        loaded->backup.image = controller.HeldImage();
+        loaded->backup.resource = target.name;
+        loaded->backup.identification = controller.Identification();
+        loaded->backup.time = CfgBackupTimeNow();
     }
-    loaded->record = controller.Held();
-    loaded->backup.image = controller.HeldImage();
-    loaded->backup.resource = target.name;
-    loaded->backup.identification = controller.Identification();
-    loaded->backup.time = CfgBackupTimeNow();
-    return true;
+    const int status = Finish(io, controller, opened ? kCfgExitOk : failed, failed);
+    if (status != kCfgExitOk) {
+        return status;
+    }
+    return std::nullopt;
 }
 
 std::string Trimmed(std::string text) {
@@ -127,11 +175,87 @@ void PrintChanges(std::FILE* out, const std::vector<CfgFieldChange>& changes) {
     }
 }
 
+void PrintRefusals(const CfgCommandIo& io, const std::vector<CfgFieldRefusal>& refusals) {
+    for (const CfgFieldRefusal& refusal : refusals) {
+        Print(io.err, "  " + refusal.page + ": " + refusal.name + " " + refusal.value + ": " +
+                          refusal.reason + "\n");
+    }
+}
+
+CfgImage Encoded(CfgRecord record) {
+    CfgImage image{};
+    CfgEncode(&record, image);
+    return image;
+}
+
+// A backup read from another controller carries that controller's addresses; they are
+// written with it unless the target keeps its own.
+void HandleAddresses(const CfgCommandIo& io, const CfgBackup& backup, const std::string& file,
+                     const CfgRecord& held, const CfgTarget& target, bool keep, CfgRecord* wanted) {
+    if (keep) {
+        wanted->logicalAddr = held.logicalAddr;
+        wanted->gpibPrimaryAddr = held.gpibPrimaryAddr;
+        return;
+    }
+    if (cli::LockFileName(backup.resource) == cli::LockFileName(target.name)) {
+        return;
+    }
+    Fail(
+        io,
+        "warning: " + Shown(file) + " was read from " +
+            (backup.resource.empty() ? std::string("another controller") : Shown(backup.resource)) +
+            "; its VXI logical address " + std::to_string(wanted->logicalAddr) +
+            " and GPIB primary address " + std::to_string(wanted->gpibPrimaryAddr) +
+            " are written to " + Shown(target.name) +
+            " with the rest (--keep-addresses keeps its own, " + std::to_string(held.logicalAddr) +
+            " and " + std::to_string(held.gpibPrimaryAddr) + ")");
+}
+
+// After a write, or a write that failed: what the controller holds now, as a read-back shows.
+int Verify(const CfgCommandIo& io, CfgController& controller, bool written, const CfgImage& before,
+           const CfgImage& wanted, const std::string& file, const std::string& name) {
+    const std::string check =
+        "; run quillon diff " + Shown(file) + " --resource " + name + " to see what it holds";
+    if (cli::Interrupted() != 0) {
+        // The write ended; the read-back is a step of its own and is not begun.
+        if (written) {
+            Fail(io, "the configuration was written to " + name + " but not read back" + check);
+        }
+        return kCfgExitFailed;
+    }
+    CfgImage held{};
+    if (!controller.ReadBack(&held)) {
+        Fail(io, written
+                     ? "written but not verified: the read-back from " + name + " failed" + check
+                     : "the write to " + name +
+                           " failed, and so did the read-back: it may hold its old "
+                           "configuration or the new one" +
+                           check);
+        return kCfgExitFailed;
+    }
+    if (held == wanted) {
+        Print(io.out,
+              "Written and read back: " + name + " holds the configuration of " + file + "\n");
+        return kCfgExitOk;
+    }
+    if (held == before) {
+        Fail(io, "nothing was written: " + name + " keeps its old configuration");
+        return kCfgExitFailed;
+    }
+    Fail(io, name + " holds neither its old configuration nor the one written" + check);
+    return kCfgExitFailed;
+}
+
 } // namespace
 
-bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::string* error) {
+bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::string* error,
+                   bool fileAllowed) {
+    const char* expected = fileAllowed
+                               ? "a TARGET is missing (gpib-vxi BOARD LA, --resource NAME or a "
+                                 "backup file)"
+                               : "a controller is missing (gpib-vxi BOARD LA or --resource NAME)";
     if (words.empty()) {
-        *error = "a TARGET is missing (gpib-vxi BOARD LA, --resource NAME or a backup file)";
+        *error = expected;
         return false;
     }
     char name[kCfgResourceNameSize] = {};
@@ -142,8 +266,8 @@ bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::stri
             *error = "gpib-vxi takes BOARD and LA, numbers from 0 to 255";
             return false;
         }
-        CfgBuildResourceName(*address, 6, name);
-        *target = {false, name};
+        CfgBuildResourceName(*address, kCfgTypePackedAddress, name);
+        *target = {false, name, kCfgTypePackedAddress, *address};
         words.erase(words.begin(), words.begin() + 3);
         return true;
     }
@@ -153,112 +277,128 @@ bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::stri
             *error = "--resource takes a VISA resource name of at most 254 characters";
             return false;
         }
-        CfgBuildResourceName(reinterpret_cast<std::uintptr_t>(words[1].c_str()), 7, name);
-        *target = {false, name};
+        CfgBuildResourceName(reinterpret_cast<std::uintptr_t>(words[1].c_str()),
+                             kCfgTypeResourceName, name);
+        *target = {false, name, kCfgTypeResourceName, 0};
         words.erase(words.begin(), words.begin() + 2);
         return true;
     }
     if (words[0].empty() || words[0][0] == '-') {
-        *error = "unknown option " + words[0];
+        *error = "unknown option " + cli::EscapeControls(words[0]);
         return false;
     }
-    *target = {true, words[0]};
+    if (!fileAllowed) {
+        *error = std::string(expected) + "; " + cli::QuotePrefix(words[0]) + " is a file";
+        return false;
+    }
+    *target = {true, words[0], 0, 0};
     words.erase(words.begin());
     return true;
 }
 
 int CfgShow(const CfgCommandIo& io, const CfgTarget& target, bool json) {
     Loaded loaded;
-    if (!Load(io, target, &loaded)) {
-        return kCfgExitFailed;
+    if (const std::optional<int> status = Load(io, target, &loaded)) {
+        return *status;
     }
     if (json) {
         Print(io.out, CfgBackupToJson(loaded.backup));
         return kCfgExitOk;
     }
-    Print(io.out, "Resource:        " + loaded.backup.resource + "\n");
-    Print(io.out, "Identification:  " + Trimmed(loaded.backup.identification) + "\n");
+    Print(io.out, "Resource:        " + Shown(loaded.backup.resource) + "\n");
+    Print(io.out, "Identification:  " + Shown(Trimmed(loaded.backup.identification)) + "\n");
     if (target.isFile) {
-        Print(io.out, "Read at:         " + loaded.backup.time + "\n");
+        Print(io.out, "Read at:         " + Shown(loaded.backup.time) + "\n");
     }
     PrintFields(io.out, loaded.record);
-    return kCfgExitOk;
+    Flush(io.out);
+    return cli::Interrupted() != 0 ? cli::InterruptedExitStatus(cli::Interrupted()) : kCfgExitOk;
 }
 
 int CfgBackupTo(const CfgCommandIo& io, const CfgTarget& source, const std::string& file) {
     Loaded loaded;
-    if (!Load(io, source, &loaded)) {
-        return kCfgExitFailed;
+    if (const std::optional<int> status = Load(io, source, &loaded)) {
+        return *status;
     }
     std::string error;
     if (!CfgWriteFileAtomically(file, CfgBackupToJson(loaded.backup), &error)) {
         Fail(io, error);
         return kCfgExitFailed;
     }
-    Print(io.out, "Saved the configuration of " + source.name + " in " + file + "\n");
+    Print(io.out, "Saved the configuration of " + Shown(source.name) + " in " + Shown(file) + "\n");
+    const std::vector<CfgFieldRefusal> refusals = CfgCheckFields(loaded.record);
+    if (!refusals.empty()) {
+        Fail(io, "warning: " + Shown(source.name) + " holds " + std::to_string(refusals.size()) +
+                     (refusals.size() == 1 ? " value" : " values") +
+                     " that the pages refuse; restore writes this backup only onto a controller "
+                     "that holds it already:");
+        PrintRefusals(io, refusals);
+    }
     return kCfgExitOk;
 }
 
 int CfgRestore(const CfgCommandIo& io, const std::string& file, const CfgTarget& target,
-               bool dryRun) {
-    if (target.isFile) {
-        Fail(io, "restore writes to a controller: give gpib-vxi BOARD LA or --resource NAME");
-        return kCfgExitFailed;
-    }
+               const CfgRestoreOptions& options) {
     CfgBackup backup;
     if (!ReadBackupFile(io, file, &backup)) {
         return kCfgExitFailed;
     }
-    CfgRecord wanted{};
-    CfgDecode(backup.image, &wanted);
-    const std::vector<CfgFieldRefusal> refusals = CfgCheckFields(wanted);
-    if (!refusals.empty()) {
-        Fail(io, file + ": the record's setters refuse " + std::to_string(refusals.size()) +
-                     (refusals.size() == 1 ? " field" : " fields") + "; nothing was written");
-        for (const CfgFieldRefusal& refusal : refusals) {
-            Print(io.err, "  " + refusal.page + ": " + refusal.name + " " + refusal.value + ": " +
-                              refusal.reason + "\n");
-        }
-        return kCfgExitFailed;
-    }
-
+    const std::string name = Shown(target.name);
     CfgController controller(*io.progress);
     if (!controller.Open(target.name)) {
-        return kCfgExitFailed;
+        return Finish(io, controller, kCfgExitFailed);
     }
     CfgRecord held = controller.Held();
+    const CfgImage before = Encoded(held);
+    CfgRecord wanted{};
+    CfgDecode(backup.image, &wanted);
+    HandleAddresses(io, backup, file, held, target, options.keepAddresses, &wanted);
+    // Compared before it is checked: a controller that holds the image already, refused
+    // values and all, needs nothing.
     if (CfgImagesDiffer(&held, &wanted) == 0) {
-        Print(io.out, target.name + " holds this configuration already; nothing to write\n");
-        return kCfgExitOk;
+        Print(io.out, name + " holds this configuration already; nothing to write\n");
+        return Finish(io, controller, kCfgExitOk);
     }
-    Print(io.out, "Changes to " + target.name + ":\n");
+    const std::vector<CfgFieldRefusal> refusals = CfgCheckFields(wanted);
+    if (!refusals.empty()) {
+        Fail(io, Shown(file) + ": the record's setters refuse " + std::to_string(refusals.size()) +
+                     (refusals.size() == 1 ? " field" : " fields") + "; nothing was written");
+        PrintRefusals(io, refusals);
+        return Finish(io, controller, kCfgExitFailed);
+    }
+    Print(io.out, "Changes to " + name + ":\n");
     PrintChanges(io.out, CfgDiffFields(held, wanted));
-    if (dryRun) {
+    if (options.dryRun) {
         Print(io.out, "Dry run: nothing written\n");
-        return kCfgExitOk;
+        Flush(io.out);
+        return Finish(io, controller, kCfgExitOk);
     }
-    std::fflush(io.out);
-    if (!controller.Write(wanted) || !controller.VerifyHolds(wanted)) {
-        Fail(io, "the configuration of " + target.name + " was not restored");
-        return kCfgExitFailed;
+    Flush(io.out);
+    if (cli::Interrupted() != 0) {
+        Fail(io, "nothing was written to " + name);
+        return Finish(io, controller, kCfgExitFailed);
     }
-    Print(io.out,
-          "Written and read back: " + target.name + " holds the configuration of " + file + "\n");
-    return kCfgExitOk;
+    const bool written = controller.Write(wanted);
+    const int status = Verify(io, controller, written, before, Encoded(wanted), file, name);
+    Flush(io.out);
+    return Finish(io, controller, status);
 }
 
 int CfgDiff(const CfgCommandIo& io, const CfgTarget& a, const CfgTarget& b) {
     Loaded first;
     Loaded second;
-    if (!Load(io, a, &first) || !Load(io, b, &second)) {
-        return kCfgExitUsage;
+    if (const std::optional<int> status = Load(io, a, &first, kCfgExitUsage)) {
+        return *status;
+    }
+    if (const std::optional<int> status = Load(io, b, &second, kCfgExitUsage)) {
+        return *status;
     }
     const std::vector<CfgFieldChange> changes = CfgDiffFields(first.record, second.record);
     if (changes.empty()) {
         Print(io.out, "The configurations are equal\n");
         return kCfgExitOk;
     }
-    Print(io.out, "--- " + a.name + "\n+++ " + b.name + "\n");
+    Print(io.out, "--- " + Shown(a.name) + "\n+++ " + Shown(b.name) + "\n");
     PrintChanges(io.out, changes);
     return kCfgExitFailed;
 }

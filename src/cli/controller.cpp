@@ -1,11 +1,15 @@
 #include "cli/controller.h"
 
+#include "cli/interrupts.h"
+#include "cli/status_name.h"
 #include "config/cfg_image.h"
 #include "link/instrument_link.h"
 #include "link/protocol.h"
 #include "link/session_state.h"
 #include "platform/library.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #ifndef TESSEL_VISA_LIBRARY
@@ -23,10 +27,22 @@ constexpr unsigned kWriteWaitMs = kCfgCmdAnnounceWrite.waitMs + kCfgImageWriteWa
 constexpr unsigned kCloseWaitMs = kCfgCmdLeaveConfigMode.waitMs + kCfgCmdEndOfSession.waitMs;
 
 CfgMessageSink g_sink;
+std::string g_resource; // the controller of the command, for the statuses' meanings
 
+// A status the link names ("... returned 0xbfff0011") is told by its name and meaning too.
 void Tell(const std::string& text) {
-    if (g_sink) {
-        g_sink(text);
+    if (!g_sink) {
+        return;
+    }
+    g_sink(text);
+    const std::size_t at = text.find("returned 0x");
+    if (at == std::string::npos) {
+        return;
+    }
+    const unsigned long status = std::strtoul(text.c_str() + at + 11, nullptr, 16);
+    if (status >= 0x80000000UL && status <= 0xFFFFFFFFUL) {
+        g_sink(CfgExplainVisaStatus(static_cast<ViStatus>(static_cast<std::uint32_t>(status)),
+                                    g_resource));
     }
 }
 
@@ -69,10 +85,20 @@ CfgController::~CfgController() {
 bool CfgController::Open(const std::string& resource) {
     Close();
     resource_ = resource;
+    g_resource = resource;
+    inUse_ = false;
+    lock_ = std::make_unique<cli::SessionLock>(resource);
+    if (lock_->state() != cli::SessionLock::State::Held) {
+        inUse_ = lock_->state() == cli::SessionLock::State::InUse;
+        Tell(lock_->Refusal());
+        lock_.reset();
+        return false;
+    }
     open_ = true;
     progress_.Begin("reading " + resource, kOpenWaitMs);
     CfgRecord* record = CfgOpenInstrument(resource.c_str());
     progress_.End();
+    enteredConfigMode_ = g_wConfigMode == 1;
     return record != nullptr;
 }
 
@@ -96,30 +122,32 @@ bool CfgController::Write(const CfgRecord& record) {
     return written;
 }
 
-bool CfgController::VerifyHolds(const CfgRecord& expected) {
+bool CfgController::ReadBack(CfgImage* image) {
     progress_.Begin("reading back " + resource_, kReadWaitMs);
     const bool read = CfgReadConfig();
     progress_.End();
     if (!read) {
         return false;
     }
-    // The image as the controller sent it: its checksum as stored, not as recomputed.
-    CfgImage held = Encoded(*g_pWorkingCfg);
-    PutBe32(&g_pWorkingCfg->checksum, held.data() + kCfgChecksumOffset);
+    *image = Encoded(*g_pWorkingCfg);
+    PutBe32(&g_pWorkingCfg->checksum, image->data() + kCfgChecksumOffset);
     CfgCopyNormalised(g_pWorkingCfg, g_pReferenceCfg);
-    if (held != Encoded(expected)) {
-        Tell(resource_ + " does not hold the configuration that was written");
-        return false;
-    }
     return true;
 }
 
-void CfgController::Close() {
+bool CfgController::Close() {
     if (!open_) {
-        return;
+        return true;
     }
     open_ = false;
-    progress_.Begin("closing " + resource_, g_wConfigMode == 1 ? kCloseWaitMs : 0);
-    CfgCloseInstrument();
-    progress_.End();
+    bool left = true;
+    {
+        const cli::ClosingScope closing(resource_);
+        progress_.Begin("closing " + resource_, g_wConfigMode == 1 ? kCloseWaitMs : 0);
+        left = CfgCloseInstrument();
+        progress_.End();
+    }
+    // Released only now: the next session may start once this one has ended.
+    lock_.reset();
+    return left;
 }

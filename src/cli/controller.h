@@ -6,7 +6,10 @@
 #include "config/cfg_image.h"
 #include "config/cfg_record.h"
 
+#include "cli/session_lock.h"
+
 #include <functional>
+#include <memory>
 #include <string>
 
 // Where the link's messages go: the line prefixed with the program's name.
@@ -30,9 +33,13 @@ public:
     CfgController(const CfgController&) = delete;
     CfgController& operator=(const CfgController&) = delete;
 
-    // Identifies the controller, enters configuration mode and reads its configuration. False
-    // after a failure, whose cause has gone to the sink.
+    // Takes the controller's session lock, identifies the controller, enters configuration
+    // mode and reads its configuration. False after a failure, whose cause has gone to the
+    // sink; a controller that another session holds is refused before anything is sent.
     bool Open(const std::string& resource);
+    // Open was refused because another session holds the controller.
+    bool inUse() const { return inUse_; }
+    const std::string& resource() const { return resource_; }
     // What the controller holds, as last read or written.
     const CfgRecord& Held() const;
     // Its image, with the checksum computed afresh.
@@ -41,13 +48,21 @@ public:
     std::string Identification() const;
     // Sends record when its image differs from what the controller holds (the link's write).
     bool Write(const CfgRecord& record);
-    // Reads the configuration again and compares it with expected, image byte for byte.
-    bool VerifyHolds(const CfgRecord& expected);
-    // Leaves configuration mode and releases the sessions and the library.
-    void Close();
+    // Reads the configuration again into *image, as the controller sent it (its checksum as
+    // stored); what was read becomes what the controller holds. False when it did not arrive.
+    bool ReadBack(CfgImage* image);
+    // Leaves configuration mode and releases the sessions, the library and the lock. False
+    // when configuration mode was entered and could not be left for sure. A second SIGINT
+    // while it runs ends the process at once.
+    bool Close();
+    // Configuration mode was entered by the last Open (and, until Close, is not yet left).
+    bool enteredConfigMode() const { return enteredConfigMode_; }
 
 private:
     CfgProgress& progress_;
     std::string resource_;
+    std::unique_ptr<cli::SessionLock> lock_;
     bool open_ = false;
+    bool inUse_ = false;
+    bool enteredConfigMode_ = false;
 };

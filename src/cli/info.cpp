@@ -1,6 +1,8 @@
 #include "cli/info.h"
 
 #include "cli/controller.h"
+#include "cli/outside_text.h"
+#include "cli/session_lock.h"
 #include "link/instrument_link.h"
 #include "link/protocol.h"
 #include "link/visa.h"
@@ -49,7 +51,7 @@ void PrintManufacturer(const CfgCommandIo& io, const platform::LoadedLibrary& li
     char manufacturer[256] = {};
     if (getAttribute(rm, kAttrRsrcManfName, manufacturer) >= VI_SUCCESS) {
         manufacturer[sizeof manufacturer - 1] = '\0';
-        Print(io.out, "  manufacturer:  " + std::string(manufacturer) + "\n");
+        Print(io.out, "  manufacturer:  " + cli::EscapeControls(manufacturer) + "\n");
     }
     ViUInt32 version = 0;
     if (getAttribute(rm, kAttrRsrcImplVersion, &version) >= VI_SUCCESS) {
@@ -85,8 +87,16 @@ std::vector<std::string> FindInstruments(const CfgCommandIo& io,
     return found;
 }
 
-// Identifies one instrument through the link, with the link's messages kept for its line.
+// Identifies one instrument through the link, with the link's messages kept for its line. An
+// instrument that another session holds is not asked.
 void PrintInstrument(const CfgCommandIo& io, const std::string& resource) {
+    const std::string shown = cli::EscapeControls(resource);
+    const cli::SessionLock lock(resource);
+    if (lock.state() != cli::SessionLock::State::Held) {
+        Print(io.out, "  " + shown + "\n    cannot be configured now: " +
+                          cli::EscapeControls(lock.Refusal()) + "\n");
+        return;
+    }
     std::string failure;
     CfgMessageSink before = CfgReplaceMessageSink([&failure](const std::string& text) {
         failure += (failure.empty() ? "" : " ") + Trimmed(text);
@@ -98,12 +108,13 @@ void PrintInstrument(const CfgCommandIo& io, const std::string& resource) {
     CfgCloseInstrument();
     CfgReplaceMessageSink(std::move(before));
 
-    Print(io.out, "  " + resource + "\n");
+    Print(io.out, "  " + shown + "\n");
     if (!identification.reply.empty()) {
-        Print(io.out, "    identification: " + Trimmed(identification.reply) + "\n");
+        Print(io.out,
+              "    identification: " + cli::EscapeControls(Trimmed(identification.reply)) + "\n");
     }
     if (!identified) {
-        Print(io.out, "    cannot be configured: " + failure + "\n");
+        Print(io.out, "    cannot be configured: " + cli::EscapeControls(failure) + "\n");
         return;
     }
     char revision[64];

@@ -1,17 +1,60 @@
 #include "cli/progress.h"
 
+#include "cli/outside_text.h"
+
 #include <algorithm>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr unsigned kSliceMs = 100; // how often the bar is redrawn during a wait
 constexpr int kBarWidth = 24;
+constexpr int kMinBarWidth = 6;
+constexpr int kDefaultColumns = 80;
+
+// Characters as a terminal counts them: bytes that do not continue a UTF-8 sequence.
+int Width(const std::string& text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The first columns characters of text, with "..." in place of the rest when it is longer.
+std::string Elided(const std::string& text, int columns) {
+    if (Width(text) <= columns) {
+        return text;
+    }
+    std::string out;
+    int width = 0;
+    const int keep = std::max(0, columns - 3);
+    for (const char c : text) {
+        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts && width == keep) {
+            break;
+        }
+        width += starts ? 1 : 0;
+        out += c;
+    }
+    return out + std::string(static_cast<std::size_t>(std::min(3, columns)), '.');
+}
 
 } // namespace
 
-CfgProgress::CfgProgress(std::FILE* stream, bool show) : stream_(stream), show_(show) {}
+CfgProgress::CfgProgress(std::FILE* stream, bool show, int columns)
+    : stream_(stream), show_(show), columns_(columns) {}
+
+int CfgProgress::Columns() const {
+    if (columns_ > 0) {
+        return columns_;
+    }
+    winsize size{};
+    if (::ioctl(::fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        return size.ws_col;
+    }
+    return kDefaultColumns;
+}
 
 CfgProgress::~CfgProgress() {
     End();
@@ -22,7 +65,7 @@ bool CfgProgress::StderrIsTerminal() {
 }
 
 void CfgProgress::Begin(const std::string& step, unsigned totalMs) {
-    step_ = step;
+    step_ = cli::EscapeControls(step);
     totalMs_ = totalMs;
     doneMs_ = 0;
     Draw();
@@ -58,18 +101,27 @@ void CfgProgress::Sleep(unsigned milliseconds) {
     }
 }
 
+// "step [####....] 1.5 s left" in at most the terminal's width less one column (a line that
+// reaches the last column wraps on some terminals): the bar shrinks first, then the step's
+// name.
 void CfgProgress::Draw() {
     if (!show_ || step_.empty()) {
         return;
     }
     const unsigned total = std::max(totalMs_, doneMs_);
+    char left[32];
+    std::snprintf(left, sizeof left, " %.1f s left", static_cast<double>(total - doneMs_) / 1000.0);
+    const int room = std::max(1, Columns() - 1);
+    const int fixed = Width(left) + 3; // " [" and "]"
+    const int barWidth = std::clamp(room - fixed - Width(step_), kMinBarWidth, kBarWidth);
     const int filled = total == 0
-                           ? kBarWidth
-                           : static_cast<int>(kBarWidth * static_cast<long long>(doneMs_) / total);
+                           ? barWidth
+                           : static_cast<int>(barWidth * static_cast<long long>(doneMs_) / total);
     const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
-                            std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-    const double left = static_cast<double>(total - doneMs_) / 1000.0;
-    std::fprintf(stream_, "\r\033[K%s [%s] %.1f s left", step_.c_str(), bar.c_str(), left);
+                            std::string(static_cast<std::size_t>(barWidth - filled), '.');
+    const std::string step = Elided(step_, std::max(0, room - fixed - barWidth));
+    const std::string line = Elided(step + " [" + bar + "]" + left, room);
+    std::fprintf(stream_, "\r\033[K%s", line.c_str());
     std::fflush(stream_);
     drawn_ = true;
 }

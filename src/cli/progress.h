@@ -8,8 +8,9 @@
 
 class CfgProgress final : public platform::Sleeper {
 public:
-    // Draws on stream only when show is true; it waits all the same.
-    CfgProgress(std::FILE* stream, bool show);
+    // Draws on stream only when show is true; it waits all the same. The line fits columns
+    // characters, or the terminal's width at each redraw when columns is 0.
+    CfgProgress(std::FILE* stream, bool show, int columns = 0);
     ~CfgProgress() override;
     CfgProgress(const CfgProgress&) = delete;
     CfgProgress& operator=(const CfgProgress&) = delete;
@@ -28,9 +29,11 @@ public:
 
 private:
     void Draw();
+    int Columns() const;
 
     std::FILE* stream_;
     bool show_;
+    int columns_;
     bool drawn_ = false;
     std::string step_;
     unsigned totalMs_ = 0;

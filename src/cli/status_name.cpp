@@ -2,6 +2,8 @@
 
 #include "config/cfg_record.h"
 
+#include <cstdio>
+
 namespace {
 
 struct StatusText {
@@ -42,4 +44,45 @@ const char* CfgStatusName(int status) {
 const char* CfgStatusMeaning(int status) {
     const StatusText* entry = Find(status);
     return entry != nullptr ? entry->meaning : "not a status of the record's setters";
+}
+
+namespace {
+
+// %s stands for the resource.
+struct VisaStatusText {
+    ViStatus status;
+    const char* name;
+    const char* meaning;
+};
+
+constexpr VisaStatusText kVisaStatuses[] = {
+    {VI_ERROR_SYSTEM_ERROR, "VI_ERROR_SYSTEM_ERROR", "the VISA library failed within itself"},
+    {VI_ERROR_INV_OBJECT, "VI_ERROR_INV_OBJECT", "the session to %s is no longer valid"},
+    {VI_ERROR_RSRC_NFOUND, "VI_ERROR_RSRC_NFOUND",
+     "no instrument answers at %s; quillon info lists what the VISA library finds"},
+    {VI_ERROR_INV_RSRC_NAME, "VI_ERROR_INV_RSRC_NAME",
+     "%s is no VISA resource name; a controller is GPIB-VXI<board>::<logical address>::INSTR"},
+    {VI_ERROR_TMO, "VI_ERROR_TMO", "%s did not answer in time; is it busy or switched off?"},
+    {VI_ERROR_NSUP_ATTR, "VI_ERROR_NSUP_ATTR", "the VISA library does not know the attribute"},
+    {VI_ERROR_BERR, "VI_ERROR_BERR", "a bus error on the way to %s"},
+    {VI_ERROR_IO, "VI_ERROR_IO", "the transfer to or from %s failed; check its cable and power"},
+    {VI_ERROR_NSUP_OPER, "VI_ERROR_NSUP_OPER", "%s does not support the operation"},
+    {VI_ERROR_RSRC_BUSY, "VI_ERROR_RSRC_BUSY", "%s is held by another program"},
+};
+
+} // namespace
+
+std::string CfgExplainVisaStatus(ViStatus status, const std::string& resource) {
+    for (const VisaStatusText& entry : kVisaStatuses) {
+        if (entry.status == status) {
+            std::string meaning = entry.meaning;
+            if (const std::size_t at = meaning.find("%s"); at != std::string::npos) {
+                meaning.replace(at, 2, resource);
+            }
+            return std::string(entry.name) + ": " + meaning;
+        }
+    }
+    char hex[48];
+    std::snprintf(hex, sizeof hex, "VISA status 0x%x", static_cast<unsigned>(status));
+    return hex;
 }

@@ -1,7 +1,16 @@
 // The names and meanings of the record accessors' status codes.
 #pragma once
 
+#include "link/visa.h"
+
+#include <string>
+
 // "CFG_E_RANGE" for -6 and so on; "unknown status" for a code that is none of them.
 const char* CfgStatusName(int status);
 // What the status says, e.g. "value or index outside its range".
 const char* CfgStatusMeaning(int status);
+
+// A VISA status by name with what it means for the user of resource, e.g.
+// "VI_ERROR_RSRC_NFOUND: no instrument answers at GPIB-VXI0::1::INSTR; quillon info lists
+// what the VISA library finds"; the status in hex for one that has no entry.
+std::string CfgExplainVisaStatus(ViStatus status, const std::string& resource);

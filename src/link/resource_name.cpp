@@ -9,8 +9,6 @@
 namespace {
 
 constexpr std::uint32_t kInterfaceTypeMask = 0xF;
-constexpr std::uint32_t kTypePackedAddress = 6;
-constexpr std::uint32_t kTypeResourceText = 7;
 
 } // namespace
 
@@ -18,13 +16,13 @@ bool CfgBuildResourceName(std::uintptr_t resource, std::uint32_t interfaceType,
                           char (&buffer)[kCfgResourceNameSize]) {
     std::memset(buffer, 0, sizeof buffer);
     switch (interfaceType & kInterfaceTypeMask) {
-    case kTypePackedAddress: {
+    case kCfgTypePackedAddress: {
         const int board = static_cast<int>((resource >> 8) & 0xFF);
         const int logicalAddress = static_cast<int>(resource & 0xFF);
         std::snprintf(buffer, sizeof buffer, "GPIB-VXI%d::%d::INSTR", board, logicalAddress);
         return true;
     }
-    case kTypeResourceText: {
+    case kCfgTypeResourceName: {
         // The host passes the name's address in the pointer-sized resource argument.
         const char* text =
             reinterpret_cast<const char*>(resource); // NOLINT(performance-no-int-to-ptr)

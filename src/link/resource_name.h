@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The interface types the host passes: a packed board and logical address, or a name.
+inline constexpr std::uint32_t kCfgTypePackedAddress = 6;
+inline constexpr std::uint32_t kCfgTypeResourceName = 7;
+
 // Holds a name of at most 254 characters and its terminator.
 inline constexpr std::size_t kCfgResourceNameSize = 255;
 

@@ -12,6 +12,8 @@ rm -rf "$work"
 mkdir -p "$work/state"
 cd "$work"
 export TESSEL_SIM_CONFIG=$work/sim.json
+# Controllers are locked in a folder of this scenario's own, so that scenarios run side by side.
+export QUILLON_LOCK_DIR=$work/locks
 
 fail() {
   printf 'FAIL: %s\n' "$*"

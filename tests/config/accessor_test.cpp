@@ -114,6 +114,10 @@ TEST(Accessors, CiBlockCountClampsAndNeverRefuses) {
         {0x100000, 5, 0, 1, 0x100000},     // nothing fits at the top
         {0xE0000, 0x40, 0x20, 0, 0xE0000}, // after the base moved up
         {0x101000, 1, 0, 1, 0x101000},     // a damaged base above the top leaves no room
+        // A base from a controller or a backup need not be aligned: the clamp keeps the whole
+        // blocks below the top.
+        {0xC0800, 0x41, 0x3F, 0, 0xC0800},
+        {0xFF800, 1, 0, 1, 0xFF800},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "base " << c.base << " count " << c.count);

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace sim::store_file {
 
@@ -21,6 +23,28 @@ inline constexpr Native kNone = nullptr;
 using Native = int;
 inline constexpr Native kNone = -1;
 #endif
+
+// The steps a temporary file takes to the disk. A watch, set by a test, is called before every
+// step of every temporary file in the process; a step it answers false for fails as an I/O
+// error of the system would. There is none unless one is set.
+enum class FileStep { Write, Flush, Rename };
+using StepWatch = std::function<bool(FileStep step)>;
+
+namespace detail {
+inline StepWatch& Watch() {
+    static StepWatch watch;
+    return watch;
+}
+} // namespace detail
+
+inline void SetStepWatch(StepWatch watch) {
+    detail::Watch() = std::move(watch);
+}
+// False when the watch refuses step.
+inline bool StepAllowed(FileStep step) {
+    const StepWatch& watch = detail::Watch();
+    return !watch || watch(step);
+}
 
 // A new file beside an image, open for writing and held in use until it is closed or committed.
 class TempFile {

@@ -58,6 +58,10 @@ bool TempFile::open() const {
 }
 
 bool TempFile::Write(const std::uint8_t* data, std::size_t size) {
+    if (!StepAllowed(FileStep::Write)) {
+        errno = EIO;
+        return false;
+    }
     while (size > 0) {
         const ssize_t written = ::write(file_, data, size);
         if (written < 0) {
@@ -73,6 +77,10 @@ bool TempFile::Write(const std::uint8_t* data, std::size_t size) {
 }
 
 bool TempFile::Flush() {
+    if (!StepAllowed(FileStep::Flush)) {
+        errno = EIO;
+        return false;
+    }
     return ::fsync(file_) == 0;
 }
 
@@ -82,7 +90,11 @@ bool TempFile::StillNamed() const {
 
 bool TempFile::CommitTo(const std::filesystem::path& target, std::string* error) {
     std::error_code code;
-    std::filesystem::rename(path_, target, code);
+    if (StepAllowed(FileStep::Rename)) {
+        std::filesystem::rename(path_, target, code);
+    } else {
+        code = std::make_error_code(std::errc::io_error);
+    }
     if (code) {
         *error =
             "cannot rename " + path_.string() + " to " + target.string() + ": " + code.message();

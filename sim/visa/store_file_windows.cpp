@@ -53,6 +53,10 @@ bool TempFile::open() const {
 }
 
 bool TempFile::Write(const std::uint8_t* data, std::size_t size) {
+    if (!StepAllowed(FileStep::Write)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
     while (size > 0) {
         DWORD written = 0;
         const DWORD chunk = size > 0x10000 ? 0x10000 : static_cast<DWORD>(size);
@@ -66,6 +70,10 @@ bool TempFile::Write(const std::uint8_t* data, std::size_t size) {
 }
 
 bool TempFile::Flush() {
+    if (!StepAllowed(FileStep::Flush)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
     return FlushFileBuffers(AsHandle(file_)) != 0;
 }
 
@@ -79,8 +87,13 @@ bool TempFile::StillNamed() const {
 bool TempFile::CommitTo(const std::filesystem::path& target, std::string* error) {
     CloseHandle(AsHandle(file_));
     file_ = nullptr;
-    const bool moved = MoveFileExW(path_.c_str(), target.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    bool moved = false;
+    if (StepAllowed(FileStep::Rename)) {
+        moved = MoveFileExW(path_.c_str(), target.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    } else {
+        SetLastError(ERROR_WRITE_FAULT);
+    }
     if (!moved) {
         *error = LastErrorText("cannot rename " + path_.string() + " to " + target.string());
         DeleteFileW(path_.c_str());

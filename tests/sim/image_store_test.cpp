@@ -2,14 +2,19 @@
 // one process stand for two processes (a temporary file in use is held through its own open
 // file, as another process would hold it), so that the in-use marks, the clean-up and the
 // replace are checked under Wine too, where the store tests with peer processes do not run.
+// A watch over the temporary file's steps shows their order and fails one of them on request.
+#include "controller.h"
 #include "image_store.h"
+#include "store_file.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,7 @@ protected:
         file_ = dir_ / "gpib-vxi0-0.img";
     }
     void TearDown() override {
+        sim::store_file::SetStepWatch(nullptr);
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -163,5 +169,94 @@ TEST_F(ImageStoreTest, ADamagedImageFileIsReportedAndTheFactoryImageTaken) {
         EXPECT_EQ(store.image(), sim::ImageStore::FactoryImage(1));
     }
 }
+
+using sim::store_file::FileStep;
+
+// The image reaches the disk before it takes the image's name: the last write is flushed before
+// the rename, and the rename comes once, last.
+TEST_F(ImageStoreTest, TheBurnedFileIsFlushedBeforeItIsRenamed) {
+    std::vector<FileStep> steps;
+    sim::store_file::SetStepWatch([&steps](FileStep step) {
+        steps.push_back(step);
+        return true;
+    });
+    Store(Changed(3));
+    EXPECT_EQ(OnDisk(), Bytes(Changed(3)));
+    const auto lastWrite = std::find(steps.rbegin(), steps.rend(), FileStep::Write);
+    ASSERT_NE(lastWrite, steps.rend()) << "nothing was written";
+    const auto afterWrites = lastWrite.base();
+    ASSERT_EQ(std::count(steps.begin(), steps.end(), FileStep::Rename), 1);
+    EXPECT_EQ(steps.back(), FileStep::Rename);
+    EXPECT_NE(std::find(afterWrites, steps.end(), FileStep::Flush), steps.end())
+        << "renamed without a flush after the last write";
+}
+
+// A store whose step on the disk fails, as the controller answers it: the write of the command
+// that took the step fails with the I/O error status and says why, the old image stays on the
+// disk and in use, nothing is left behind, and the next store goes through.
+struct FailedStepCase {
+    const char* name;
+    FileStep step;
+    const char* said;
+};
+void PrintTo(const FailedStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedStep : public ImageStoreTest, public ::testing::WithParamInterface<FailedStepCase> {
+protected:
+    static sim::IoResult Send(sim::Controller& controller, const std::vector<std::uint8_t>& bytes) {
+        return controller.Write(bytes.data(), bytes.size(), true);
+    }
+    static sim::IoResult Send(sim::Controller& controller, const std::string& text) {
+        return Send(controller, std::vector<std::uint8_t>(text.begin(), text.end()));
+    }
+    // CONF, 9, the image, 5 and the line feed; the status of the first that fails, with why.
+    static sim::IoResult StoreThrough(sim::Controller& controller, const CfgImage& image) {
+        sim::IoResult result = Send(controller, "CONF");
+        for (const std::vector<std::uint8_t>& command :
+             {std::vector<std::uint8_t>{'9'}, Bytes(image), std::vector<std::uint8_t>{'5'},
+              std::vector<std::uint8_t>{'\n'}}) {
+            if (result.status != VI_SUCCESS) {
+                break;
+            }
+            result = Send(controller, command);
+        }
+        return result;
+    }
+};
+
+TEST_P(FailedStep, FailsTheStoreAndKeepsTheOldImage) {
+    const FailedStepCase& c = GetParam();
+    Store(Changed(3));
+    // No waits, so that the commands follow each other at once.
+    sim::Controller controller(sim::ControllerConfig{}, sim::Timing{true, 0.0}, dir_);
+    std::string error;
+    ASSERT_TRUE(controller.Init(&error)) << error;
+    ASSERT_EQ(controller.image(), Changed(3));
+    const FileStep refused = c.step;
+    sim::store_file::SetStepWatch([refused](FileStep step) { return step != refused; });
+
+    const sim::IoResult result = StoreThrough(controller, Changed(5));
+    EXPECT_EQ(result.status, VI_ERROR_IO);
+    EXPECT_EQ(result.failure.rfind("store failed: ", 0), 0u) << result.failure;
+    EXPECT_NE(result.failure.find(c.said), std::string::npos) << result.failure;
+    EXPECT_EQ(OnDisk(), Bytes(Changed(3)));
+    EXPECT_EQ(controller.image(), Changed(3));
+    EXPECT_TRUE(Temporaries().empty());
+
+    sim::store_file::SetStepWatch(nullptr);
+    const sim::IoResult again = StoreThrough(controller, Changed(5));
+    EXPECT_EQ(again.status, VI_SUCCESS) << again.failure;
+    EXPECT_EQ(OnDisk(), Bytes(Changed(5)));
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailedStep,
+                         ::testing::Values(FailedStepCase{"Write", FileStep::Write, "cannot write"},
+                                           FailedStepCase{"Flush", FileStep::Flush, "cannot write"},
+                                           FailedStepCase{"Rename", FileStep::Rename,
+                                                          "cannot rename"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -353,6 +353,16 @@ INSTANTIATE_TEST_SUITE_P(
                   Op::Write,
                   "\n",
                   0.02},
+        // Scaled up: the line feed's wait starts before the commit, whose rename uses part of it.
+        EarlyCase{"leave_after_line_feed",
+                  {{"CONF", kWaitConf},
+                   {"9", kWaitAnnounce},
+                   {kImageMarker, kWaitImage},
+                   {"5", kWaitBurn}},
+                  {"\n", kWaitLineFeed},
+                  Op::Write,
+                  "6",
+                  0.2},
         EarlyCase{"stx_after_leave", {{"CONF", kWaitConf}}, {"6", kWaitLeave}, Op::Write, "\x02"}),
     [](const ::testing::TestParamInfo<EarlyCase>& param) { return std::string(param.param.name); });
 

@@ -1,18 +1,24 @@
 #include "cli/backup_file.h"
 
 #include "cli/field_table.h"
+#include "cli/outside_text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// The deepest nesting of arrays and objects read; a backup itself needs 3 (the fields' pages).
+constexpr int kMaxDepth = 16;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -94,6 +100,100 @@ const Json* Member(const Json& document, const char* key) {
     return found != document.end() ? &*found : nullptr;
 }
 
+// An outside value as a message shows it: a string by a short prefix, a container by its kind.
+std::string Describe(const Json& value) {
+    if (value.is_string()) {
+        return cli::QuotePrefix(value.get_ref<const std::string&>());
+    }
+    if (value.is_array()) {
+        return "[...]";
+    }
+    if (value.is_object()) {
+        return "{...}";
+    }
+    return value.dump(); // a number, true, false or null: short
+}
+
+// "line 3, column 14" of the byte at offset, both counted from 1, columns in bytes.
+std::string PositionOf(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t lineStart = before.rfind('\n') + 1; // npos + 1 is 0
+    const auto lines = std::count(before.begin(), before.end(), '\n');
+    return "line " + std::to_string(lines + 1) + ", column " +
+           std::to_string(offset - lineStart + 1);
+}
+
+// The offset of the first bracket outside strings that opens a level deeper than maxDepth;
+// npos when there is none. A scan without recursion, so that it is safe on any text.
+std::size_t TooDeepAt(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (ch == '\\') {
+                escaped = true;
+            } else if (ch == '"') {
+                inString = false;
+            }
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            if (++depth > maxDepth) {
+                return i;
+            }
+        } else if ((ch == ']' || ch == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// What the parser found wrong, without the part that quotes the text it last read.
+std::string SyntaxProblem(const nlohmann::json::parse_error& problem) {
+    const std::string_view what = problem.what();
+    const std::size_t start = what.find(": ");
+    std::string_view told =
+        start == std::string_view::npos ? std::string_view("syntax error") : what.substr(start + 2);
+    told = told.substr(0, told.find("; last read:"));
+    return cli::EscapeControls(told);
+}
+
+// Refuses text that is no JSON, or JSON deeper than a backup could be, saying where; else the
+// document.
+bool ParseDocument(const std::string& text, Json* document, std::string* error) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        *error = "the file is empty, not a configuration backup";
+        return false;
+    }
+    if (const std::size_t bad = cli::FirstNonUtf8(text); bad != std::string_view::npos) {
+        *error = "not valid JSON: " + PositionOf(text, bad) + " (byte offset " +
+                 std::to_string(bad) + "): not UTF-8";
+        return false;
+    }
+    if (const std::size_t deep = TooDeepAt(text, kMaxDepth); deep != std::string_view::npos) {
+        *error = "not a configuration backup: " + PositionOf(text, deep) + ": nested more than " +
+                 std::to_string(kMaxDepth) + " levels deep";
+        return false;
+    }
+    try {
+        *document = Json::parse(text);
+    } catch (const Json::parse_error& problem) {
+        // byte counts from 1 and is one past the end for a text cut short.
+        *error = "not valid JSON: " + PositionOf(text, problem.byte > 0 ? problem.byte - 1 : 0) +
+                 ": " + SyntaxProblem(problem);
+        return false;
+    } catch (const Json::out_of_range&) {
+        *error = "not valid JSON: a number is too large to be read";
+        return false;
+    }
+    return true;
+}
+
 bool StringMember(const Json& document, const char* key, std::string* value) {
     const Json* member = Member(document, key);
     if (member == nullptr || !member->is_string()) {
@@ -115,24 +215,33 @@ std::string CfgBackupToJson(const CfgBackup& backup) {
     document["image"] = ImageHex(backup.image);
     document["checksum"] = Checksum32(StoredChecksum(backup.image));
     document["fields"] = FieldsJson(backup.image);
-    // Replacement instead of an exception for a reply that is not UTF-8.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // Replacement instead of an exception for a reply that is not UTF-8; everything beyond
+    // ASCII and every control character escaped, so that the file is safe to show as it is.
+    return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
 bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* error,
                        std::vector<std::string>* warnings) {
-    const Json document = Json::parse(text, nullptr, false);
-    std::string format;
-    if (document.is_discarded() || !document.is_object() ||
-        !StringMember(document, "format", &format) || format != kCfgBackupFormatName) {
+    Json document;
+    if (!ParseDocument(text, &document, error)) {
+        return false;
+    }
+    if (!document.is_object()) {
+        *error = "not a configuration backup: the document is " +
+                 std::string(document.type_name()) + ", not an object";
+        return false;
+    }
+    const Json* format = Member(document, "format");
+    if (format == nullptr || !format->is_string() || *format != kCfgBackupFormatName) {
         *error = "not a configuration backup (no \"format\": \"" +
-                 std::string(kCfgBackupFormatName) + "\")";
+                 std::string(kCfgBackupFormatName) + "\"" +
+                 (format != nullptr ? ", but " + Describe(*format) : std::string()) + ")";
         return false;
     }
     const Json* version = Member(document, "formatVersion");
     if (version == nullptr || !version->is_number_integer() ||
         version->get<long long>() != kCfgBackupFormatVersion) {
-        *error = "format version " + (version != nullptr ? version->dump() : "(none)") +
+        *error = "format version " + (version != nullptr ? Describe(*version) : "(none)") +
                  " is not known; this program reads version " +
                  std::to_string(kCfgBackupFormatVersion);
         return false;
@@ -168,7 +277,7 @@ bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* 
             if (value == nullptr || !value->is_string() ||
                 value->get<std::string>() != field.value) {
                 warnings->push_back(field.page + ": " + field.name + " is " +
-                                    (value != nullptr ? value->dump() : "missing") +
+                                    (value != nullptr ? Describe(*value) : "missing") +
                                     " in the file's fields, " + field.value + " in its image");
             }
         }

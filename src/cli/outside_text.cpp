@@ -117,4 +117,15 @@ std::string QuotePrefix(std::string_view text, std::size_t maxChars) {
     return out;
 }
 
+std::size_t FirstNonUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Character ch = NextCharacter(text, at);
+        if (!ch.valid) {
+            return at;
+        }
+        at += ch.size;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace cli

@@ -21,4 +21,8 @@ std::string EscapeControls(std::string_view text);
 // with "..." before the closing quote when text is longer: "GPIB-VXI0::\x1b[31m...".
 std::string QuotePrefix(std::string_view text, std::size_t maxChars = kQuotedPrefixChars);
 
+// The offset of the first byte of text that is not part of well-formed UTF-8 (shortest form,
+// no surrogates, nothing above U+10FFFF); std::string_view::npos when there is none.
+std::size_t FirstNonUtf8(std::string_view text);
+
 } // namespace cli

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -78,11 +79,15 @@ TEST(BackupFile, RefusesWhatIsNoGoodBackup) {
         const char* message;
     } cases[] = {
         {"empty", "", "not a configuration backup"},
-        {"cut short", good.substr(0, good.size() / 2), "not a configuration backup"},
-        {"an array", "[1, 2]", "not a configuration backup"},
+        {"only blanks", " \n\t ", "the file is empty"},
+        {"cut short", good.substr(0, good.size() / 2), "not valid JSON: line "},
+        {"an array", "[1, 2]", "not a configuration backup: the document is array"},
+        {"a number too large", "{\"formatVersion\": 1e999}", "a number is too large"},
         {"another format", edited([](Json& d) { d["format"] = "something else"; }),
          "not a configuration backup"},
         {"no format", edited([](Json& d) { d.erase("format"); }), "not a configuration backup"},
+        {"a format that is no text", edited([](Json& d) { d["format"] = Json::array({1}); }),
+         "\"tessel-configuration\", but [...])"},
         {"a newer version", edited([](Json& d) { d["formatVersion"] = 2; }),
          "format version 2 is not known"},
         {"a version as text", edited([](Json& d) { d["formatVersion"] = "1"; }),
@@ -116,6 +121,154 @@ TEST(BackupFile, RefusesWhatIsNoGoodBackup) {
         EXPECT_FALSE(CfgBackupFromJson(c.text, &read, &error, &warnings)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// Text that is no JSON is named as such, with the place where it stops being JSON: a line and
+// a column counted from 1 (in bytes), and for bytes that are no UTF-8 their offset too.
+TEST(BackupFile, BrokenJsonIsReportedWithItsPosition) {
+    const std::string good = CfgBackupToJson(FactoryBackup());
+    const std::string lines = std::to_string(std::count(good.begin(), good.end(), '\n') + 1);
+    const std::size_t resource = good.find("GPIB-VXI0::3::INSTR");
+    ASSERT_NE(resource, std::string::npos);
+    std::string badUtf8 = good;
+    badUtf8.insert(resource + 14, "\xff");
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"cut short in a string",
+         "{\"format\": \"tessel-configuration\",\n  \"formatVersion\": 1,\n  \"image\": \"ab",
+         "not valid JSON: line 3, column 15: syntax error while parsing value - invalid string: "
+         "missing closing quote"},
+        {"cut short after a member", "{\"format\": \"tessel-configuration\",",
+         "not valid JSON: line 1, column 35: syntax error while parsing object key - unexpected "
+         "end of input; expected string literal"},
+        {"a letter after the document", good + "x",
+         "not valid JSON: line " + lines +
+             ", column 1: syntax error while parsing value - "
+             "invalid literal"},
+        {"a bracket after the document", good + "}",
+         "not valid JSON: line " + lines +
+             ", column 1: syntax error while parsing value - "
+             "unexpected '}'; expected end of input"},
+        {"a byte that is no UTF-8", badUtf8,
+         "not valid JSON: line 4, column 30 (byte offset " + std::to_string(resource + 14) +
+             "): not UTF-8"},
+        {"a raw control character in a string", "{\"format\": \"a\x1b[31m\"}",
+         "not valid JSON: line 1, column 14: syntax error while parsing value - invalid string: "
+         "control character U+001B (ESC) must be escaped to \\u001B"},
+    };
+    for (const auto& c : cases) {
+        CfgBackup read;
+        std::string error;
+        std::vector<std::string> warnings;
+        EXPECT_FALSE(CfgBackupFromJson(c.text, &read, &error, &warnings)) << c.what;
+        EXPECT_EQ(error, c.message) << c.what;
+    }
+}
+
+// The nesting is bounded by a scan of the text before the parser runs, so a document nested
+// many thousand levels deep is refused without the recursion that would overflow the stack;
+// brackets in strings do not count.
+TEST(BackupFile, NestingIsBoundedBeforeTheDocumentIsRead) {
+    const std::string good = CfgBackupToJson(FactoryBackup());
+    const auto withExtra = [&good](const std::string& value) {
+        return "{\"extra\": " + value + ", " + good.substr(1);
+    };
+    const auto nested = [](std::size_t levels) {
+        return std::string(levels, '[') + std::string(levels, ']');
+    };
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message; // nullptr: accepted
+    } cases[] = {
+        {"16 levels", withExtra(nested(15)), nullptr},
+        {"17 levels", withExtra(nested(16)), "line 1, column 26: nested more than 16 levels deep"},
+        {"brackets in strings", withExtra("\"" + std::string(1000, '[') + "\\\"{{{{\""), nullptr},
+        {"100000 levels as the version", "{\"formatVersion\": " + nested(100000) + "}",
+         "line 1, column 34: nested more than 16 levels deep"},
+        {"50000 levels of objects", std::string(50000, '{'),
+         "line 1, column 17: nested more than 16 levels deep"},
+    };
+    for (const auto& c : cases) {
+        CfgBackup read;
+        std::string error;
+        std::vector<std::string> warnings;
+        EXPECT_EQ(CfgBackupFromJson(c.text, &read, &error, &warnings), c.message == nullptr)
+            << c.what << ": " << error;
+        if (c.message != nullptr) {
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        }
+    }
+}
+
+// A value from the file appears in a message by a short prefix with its control characters
+// spelled out, however long it is.
+TEST(BackupFile, AMessageQuotesAValueOnlyByAShortPrefix) {
+    const std::string good = CfgBackupToJson(FactoryBackup());
+    const auto edited = [&good](const std::function<void(Json&)>& edit) {
+        Json document = Json::parse(good);
+        edit(document);
+        return document.dump();
+    };
+    const std::string prefix40 = std::string(40, 'x');
+    const struct {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"a long version", edited([](Json& d) { d["formatVersion"] = std::string(100000, 'x'); }),
+         "format version \"" + prefix40 + "...\" is not known"},
+        {"a wide array as version",
+         edited([](Json& d) { d["formatVersion"] = Json(std::vector<int>(100000, 1)); }),
+         "format version [...] is not known"},
+        {"a colour sequence as format", edited([](Json& d) { d["format"] = "\x1b[31mred\x07"; }),
+         "not a configuration backup (no \"format\": \"tessel-configuration\", but "
+         "\"\\x1b[31mred\\x07\")"},
+    };
+    for (const auto& c : cases) {
+        CfgBackup read;
+        std::string error;
+        std::vector<std::string> warnings;
+        EXPECT_FALSE(CfgBackupFromJson(c.text, &read, &error, &warnings)) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_LT(error.size(), 200U) << c.what;
+    }
+
+    // A field's value is quoted the same way in the warning about it.
+    Json document = Json::parse(good);
+    document["fields"]["VXI"]["Logical Address"] = std::string(5000, '\a');
+    CfgBackup read;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(CfgBackupFromJson(document.dump(), &read, &error, &warnings)) << error;
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_NE(warnings[0].find("Logical Address is \"\\x07\\x07"), std::string::npos)
+        << warnings[0];
+    EXPECT_LT(warnings[0].size(), 300U);
+}
+
+// The file escapes every control character and everything beyond ASCII, so that showing it
+// (quillon show --json, cat) cannot drive a terminal; it reads back to the same text.
+TEST(BackupFile, TheFileHoldsNoControlCharacters) {
+    CfgBackup backup = FactoryBackup();
+    backup.identification = "Tessel,\x1b[31mred\x07,\x7f\xc2\x9b"
+                            "2J,\xe2\x80\xae\n";
+    backup.resource = "GPIB-VXI0::3::INSTR\r";
+    const std::string text = CfgBackupToJson(backup);
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        EXPECT_TRUE(ch == '\n' || (byte >= 0x20 && byte < 0x7f)) << static_cast<int>(byte);
+    }
+    EXPECT_NE(text.find("\\u001b[31mred\\u0007"), std::string::npos) << text;
+    CfgBackup read;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(CfgBackupFromJson(text, &read, &error, &warnings)) << error;
+    EXPECT_EQ(read.identification, backup.identification);
+    EXPECT_EQ(read.resource, backup.resource);
 }
 
 TEST(BackupFile, ANewChecksumThatMatchesAChangedImageIsAccepted) {

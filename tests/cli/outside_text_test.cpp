@@ -60,4 +60,25 @@ TEST(OutsideText, AMessageQuotesOnlyAShortEscapedPrefix) {
     EXPECT_EQ(cli::QuotePrefix(huge), "\"" + std::string(cli::kQuotedPrefixChars, '[') + "...\"");
 }
 
+TEST(OutsideText, TheFirstByteThatIsNoUtf8IsFound) {
+    const struct {
+        std::string text;
+        std::size_t offset;
+    } cases[] = {
+        {"plain", std::string_view::npos},
+        {"Gr\xc3\xbc\xc3\x9f \xf0\x9f\x94\x8c", std::string_view::npos},
+        {"", std::string_view::npos},
+        {"ab\xff", 2},
+        {"\xc3\xbc\xc3", 2},        // cut short
+        {"a\xe2\x82z", 1},          // a continuation byte missing
+        {"ab\xc0\xaf", 2},          // overlong
+        {"\xed\xa0\x80", 0},        // a surrogate
+        {"xyz\xf4\x90\x80\x80", 3}, // above U+10FFFF
+        {"\x80", 0},                // a lone continuation byte
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::FirstNonUtf8(c.text), c.offset) << cli::EscapeControls(c.text);
+    }
+}
+
 } // namespace

@@ -22,6 +22,11 @@ constexpr std::size_t kMaxEscapedName = 160; // longer names are hashed
 // A shared folder: created open to every user with the sticky bit, as /tmp is, and refused
 // when something other than a folder (a symbolic link, say) stands at its place.
 bool EnsureSharedFolder(const std::string& path, std::string* problem) {
+    // The folders above it as any folder the user makes.
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), 0777);
+    }
     if (::mkdir(path.c_str(), 0777) == 0) {
         ::chmod(path.c_str(), 01777);
     } else if (errno != EEXIST) {

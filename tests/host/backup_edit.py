@@ -15,8 +15,10 @@ import sys
 # Offset and width in the image of the fields the scenarios change.
 FIELDS = {
     "maxProcesses": (142, 2),
+    "gpibPrimaryAddr": (152, 1),
     "a24Base": (154, 4),
     "servantArea": (163, 1),
+    "probeParserAddr": (232, 4),
     "logicalAddr": (236, 1),
 }
 

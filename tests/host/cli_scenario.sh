@@ -39,6 +39,34 @@ has() {
 
 edit() { python3 "$here/backup_edit.py" "$@"; }
 
+# calls PATTERN: how many calls of the transcript match PATTERN.
+calls() { grep -c -- "$1" transcript.jsonl || true; }
+
+# wait_for PATTERN [N]: waits until the transcript holds N (default 1) calls matching PATTERN.
+wait_for() {
+  local n=${2:-1}
+  for _ in $(seq 600); do
+    [ "$(calls "$1")" -ge "$n" ] && return 0
+    sleep 0.1
+  done
+  fail "the transcript never held $n calls matching $1"
+}
+
+# closed_after LINE: the close step ("6", STX, both viClose) follows the transcript's LINE.
+closed_after() {
+  local got
+  got=$(tail -n +"$(($1 + 1))" transcript.jsonl |
+    grep -o '"bytes":"36"\|"bytes":"02"\|"function":"viClose"' | tr '\n' ' ')
+  [ "$got" = '"bytes":"36" "bytes":"02" "function":"viClose" "function":"viClose" ' ] ||
+    fail "no close step after line $1 of the transcript: $got"
+}
+
+# The commands of the protocol as the transcript shows their bytes.
+conf='"bytes":"434f4e46"'
+announce='"bytes":"39"'
+after_image='"bytes":"35"'
+request='"bytes":"38"'
+
 simulator() {
   printf '{"stateDir": "state", "transcript": "transcript.jsonl", "controllers": [%s]}\n' "$1" \
     >sim.json
@@ -52,7 +80,13 @@ clone)
   edit seed factory.json state/gpib-vxi0-0.img logicalAddr=7 a24Base=0x300000
   run 0 backup backup gpib-vxi 0 0 a.json
   has backup.out "Saved the configuration of GPIB-VXI0::0::INSTR in a.json"
+  # Another controller's backup: its addresses go with it unless the target keeps its own.
+  run 0 keep restore a.json gpib-vxi 0 1 --keep-addresses --dry-run
+  ! grep -q "Logical Address" keep.out || fail "--keep-addresses changed the logical address"
+  has keep.out "A24 Space Base Address: 0x200000 -> 0x300000"
+  ! grep -q "warning" keep.err || fail "a warning with --keep-addresses"
   run 0 restore restore a.json gpib-vxi 0 1
+  has restore.err "warning: a.json was read from GPIB-VXI0::0::INSTR; its VXI logical address 7 and GPIB primary address 1 are written to GPIB-VXI0::1::INSTR"
   has restore.out "VXI: Logical Address: 0 -> 7"
   has restore.out "Code Instrument: A24 Space Base Address: 0x200000 -> 0x300000"
   has restore.out "Written and read back"
@@ -71,7 +105,22 @@ changed)
   # The stored image is the file's, and differs from the old one in those fields only.
   edit same-image b.json state/gpib-vxi0-0.img
   edit changed-bytes a.json state/gpib-vxi0-0.img 163 236 252 253 254 255
-  [ "$(grep -c '"bytes":"39"' transcript.jsonl)" -eq 1 ] || fail "not one write"
+  [ "$(calls "$announce")" -eq 1 ] || fail "not one write"
+  # The read-back: the image is requested and read a second time, after the write.
+  [ "$(calls "$request")" -eq 3 ] || fail "not one read of each session and one read-back"
+  [ "$(calls '"function":"viRead","session":[0-9]*,"count":256')" -eq 3 ] ||
+    fail "the image was not read back"
+  # A closed output ends the session before anything is written, with its close step.
+  edit set a.json c.json logicalAddr=6
+  lines=$(wc -l <transcript.jsonl)
+  set +e
+  "$quillon" restore c.json gpib-vxi 0 0 2>pipe.err | true
+  got=${PIPESTATUS[0]}
+  set -e
+  [ "$got" -eq 141 ] || { cat pipe.err; fail "a closed output gave $got, not 141"; }
+  has pipe.err "interrupted; GPIB-VXI0::0::INSTR left configuration mode"
+  closed_after "$lines"
+  edit same-image b.json state/gpib-vxi0-0.img
   ;;
 refused)
   simulator '{"board": 0, "la": 0}'
@@ -86,13 +135,16 @@ refused)
   has damaged.err "damaged.json: not a configuration backup"
   run 1 checksum restore checksum.json gpib-vxi 0 0
   has checksum.err "checksum.json: wrong checksum"
+  run 1 version restore version.json gpib-vxi 0 0
+  has version.err "format version 2 is not known"
+  [ "$(wc -l <transcript.jsonl)" -eq "$lines" ] || fail "a refused file reached the controller"
+  # Refused fields are known once the controller has been compared: nothing is written.
   run 1 field restore field.json gpib-vxi 0 0
   has field.err "the record's setters refuse 2 fields; nothing was written"
   has field.err "pSOS: Max. no. of Processes 0x51: CFG_E_RANGE"
   has field.err "Code Instrument: A24 Space Base Address 0x100000: CFG_E_RANGE"
-  run 1 version restore version.json gpib-vxi 0 0
-  has version.err "format version 2 is not known"
-  [ "$(wc -l <transcript.jsonl)" -eq "$lines" ] || fail "a refused file reached the controller"
+  [ "$(calls "$announce")" -eq 0 ] || fail "a refused backup was written"
+  lines=$(wc -l <transcript.jsonl)
   # Files alone need no controller.
   run 0 show show a.json
   has show.out "^  Logical Address +0$"
@@ -116,23 +168,134 @@ refused)
   run 0 again restore a.json gpib-vxi 0 0
   has again.out "GPIB-VXI0::0::INSTR holds this configuration already; nothing to write"
   ! grep -q '"bytes":"39"' transcript.jsonl || fail "an equal configuration was written"
+  # A controller holding a value the pages refuse: its backup warns, and restores onto it.
+  edit seed a.json state/gpib-vxi0-0.img probeParserAddr=0x1001
+  run 0 odd backup gpib-vxi 0 0 odd.json
+  has odd.err "warning: GPIB-VXI0::0::INSTR holds 1 value that the pages refuse"
+  has odd.err "Probe Parser"
+  run 0 oddback restore odd.json gpib-vxi 0 0
+  has oddback.out "holds this configuration already; nothing to write"
   ;;
 write_fault)
-  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1, "faults": {"write": {"skip": 4}}}'
+  # 1: the image's write fails, and every write after it. 2: the read-back's read fails.
+  # 3: the image is stored, then the read-back's first write fails, and every write after it.
+  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1, "faults": {"write": {"skip": 4}}},
+    {"board": 0, "la": 2, "faults": {"read": {"skip": 2}}},
+    {"board": 0, "la": 3, "faults": {"write": {"skip": 7}}}'
   run 0 backup backup gpib-vxi 0 0 a.json
   edit set a.json changed.json logicalAddr=5
-  edit seed a.json state/gpib-vxi0-1.img logicalAddr=3
+  for la in 1 2 3; do edit seed a.json state/gpib-vxi0-$la.img logicalAddr=3; done
   cp state/gpib-vxi0-1.img before.img
   run 1 restore restore changed.json gpib-vxi 0 1
   has restore.err "Error writing configuration to GPIB-VXI instrument.  viWrite returned 0xbfff003e"
-  has restore.err "the configuration of GPIB-VXI0::1::INSTR was not restored"
+  has restore.err "VI_ERROR_IO: the transfer to or from GPIB-VXI0::1::INSTR failed"
+  has restore.err "the write to GPIB-VXI0::1::INSTR failed, and so did the read-back: it may hold its old configuration or the new one"
+  has restore.err "GPIB-VXI0::1::INSTR may still be in configuration mode"
   cmp before.img state/gpib-vxi0-1.img || fail "the controller lost its image"
+  run 1 unverified restore changed.json gpib-vxi 0 2
+  has unverified.err "written but not verified: the read-back from GPIB-VXI0::2::INSTR failed; run quillon diff changed.json --resource GPIB-VXI0::2::INSTR"
+  edit same-image changed.json state/gpib-vxi0-2.img
+  run 1 stored restore changed.json gpib-vxi 0 3
+  has stored.err "written but not verified: the read-back from GPIB-VXI0::3::INSTR failed"
+  has stored.err "GPIB-VXI0::3::INSTR may still be in configuration mode: its close step failed"
+  edit same-image changed.json state/gpib-vxi0-3.img
+  ;;
+lock)
+  # A second session on a controller in use is refused before it sends anything, under any
+  # spelling of the controller's name; the first one's read-back is its own.
+  simulator '{"board": 0, "la": 0}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit set a.json b.json logicalAddr=5
+  "$quillon" restore b.json gpib-vxi 0 0 >first.out 2>first.err &
+  first=$!
+  wait_for "$conf" 2
+  opened=$(calls viOpenDefaultRM)
+  run 1 second restore a.json gpib-vxi 0 0
+  has second.err "^quillon: GPIB-VXI0::0::INSTR is in use by another session \(process $first\)$"
+  run 1 third show --resource gpib-vxi::0
+  has third.err "gpib-vxi::0 is in use by another session \(process $first\)"
+  [ "$(calls viOpenDefaultRM)" -eq "$opened" ] || fail "a refused session reached VISA"
+  got=0
+  wait "$first" || got=$?
+  [ "$got" -eq 0 ] || { cat first.out first.err; fail "the first restore exited $got"; }
+  has first.out "Written and read back: GPIB-VXI0::0::INSTR holds the configuration of b.json"
+  edit same-image b.json state/gpib-vxi0-0.img
+  # Once it has ended, the next session may begin.
+  run 0 after show gpib-vxi 0 0
+  ;;
+twice)
+  # A second SIGINT during the close step ends the process at once and says what that means.
+  simulator '{"board": 0, "la": 0}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit set a.json b.json logicalAddr=5
+  "$quillon" restore b.json gpib-vxi 0 0 >restore.out 2>restore.err &
+  pid=$!
+  wait_for "$conf" 2
+  kill -INT "$pid"
+  wait_for '"bytes":"36"' 2
+  kill -INT "$pid"
+  got=0
+  wait "$pid" || got=$?
+  [ "$got" -eq 130 ] || { cat restore.err; fail "exit $got, expected 130"; }
+  has restore.err "interrupted again; GPIB-VXI0::0::INSTR may still be in configuration mode"
+  [ "$(calls '"bytes":"02"')" -eq 1 ] || fail "the close step went on after the second SIGINT"
+  ;;
+interrupt-*)
+  # interrupt-SIGNAL-POINT: the signal reaches a restore at POINT; the step under way ends,
+  # the close step runs, the image is the old one or the new one.
+  signal=$(cut -d- -f2 <<<"$scenario")
+  point=$(cut -d- -f3 <<<"$scenario")
+  simulator '{"board": 0, "la": 0}'
+  run 0 backup backup gpib-vxi 0 0 factory.json
+  edit seed factory.json state/gpib-vxi0-0.img logicalAddr=3
+  cp state/gpib-vxi0-0.img old.img
+  edit set factory.json b.json logicalAddr=5
+  "$quillon" restore b.json gpib-vxi 0 0 >restore.out 2>restore.err &
+  pid=$!
+  case $point in
+  open) wait_for "$conf" 2 ;;         # in the opening's waits
+  image) wait_for "$after_image" ;;  # in the burn after the image
+  readback) wait_for "$conf" 3 ;;    # in the read-back's waits
+  esac
+  lines=$(wc -l <transcript.jsonl)
+  kill -s "$signal" "$pid"
+  got=0
+  wait "$pid" || got=$?
+  want=$((128 + $(kill -l "$signal")))
+  [ "$got" -eq "$want" ] || { cat restore.out restore.err; fail "exit $got, expected $want"; }
+  has restore.err "interrupted; GPIB-VXI0::0::INSTR left configuration mode"
+  closed_after "$lines"
+  case $point in
+  open)
+    cmp old.img state/gpib-vxi0-0.img || fail "the image changed"
+    has restore.err "nothing was written to GPIB-VXI0::0::INSTR"
+    ;;
+  image)
+    edit same-image b.json state/gpib-vxi0-0.img
+    has restore.err "written to GPIB-VXI0::0::INSTR but not read back"
+    [ "$(calls "$conf")" -eq 2 ] || fail "a read-back began after the signal"
+    ;;
+  readback)
+    edit same-image b.json state/gpib-vxi0-0.img
+    has restore.out "Written and read back"
+    ;;
+  esac
+  ! ls state | grep -v '\.img$' || fail "a temporary file was left beside the image"
   ;;
 info)
-  simulator '{"board": 0, "la": 0}, {"board": 2, "la": 9, "faults": {"oldFirmware": true}}'
+  simulator '{"board": 0, "la": 0}, {"board": 2, "la": 9, "faults": {"oldFirmware": true}},
+    {"board": 3, "la": 1, "idn": "Tessel,GPIB-VXI,\u001b[31mX\u0007,SW Ver A.7 HW Rev C"}'
   run 0 info info
+  # What the controller answers reaches the terminal with its control characters spelled out.
+  has info.out 'identification: Tessel,GPIB-VXI,\\x1b\[31mX\\x07,SW Ver A.7 HW Rev C'
+  ! grep -q $'\x1b\|\x07' info.out || fail "a control character reached the output"
+  run 0 shown show gpib-vxi 3 1
+  has shown.out 'Identification:  Tessel,GPIB-VXI,\\x1b\[31mX\\x07'
+  # A status is told by name, with what to do.
+  run 1 absent show gpib-vxi 0 1
+  has absent.err "VI_ERROR_RSRC_NFOUND: no instrument answers at GPIB-VXI0::1::INSTR; quillon info lists what the VISA library finds"
   has info.out "functions: +all ten present"
-  has info.out "GPIB-VXI instruments \(GPIB-VXI\?\*INSTR\): 2"
+  has info.out "GPIB-VXI instruments \(GPIB-VXI\?\*INSTR\): 3"
   has info.out "identification: Tessel,GPIB-VXI,SIM00000,SW Ver A.7 HW Rev C"
   has info.out "SW Ver A.7 HW Rev C, can be configured"
   has info.out "GPIB-VXI2::9::INSTR"

@@ -12,6 +12,7 @@ namespace {
 constexpr unsigned kSliceMs = 100; // how often the bar is redrawn during a wait
 constexpr int kBarWidth = 24;
 constexpr int kMinBarWidth = 6;
+constexpr int kMinStepWidth = 24; // how much of the step's name the bar gives way to
 constexpr int kDefaultColumns = 80;
 
 // Characters as a terminal counts them: bytes that do not continue a UTF-8 sequence.
@@ -102,8 +103,8 @@ void CfgProgress::Sleep(unsigned milliseconds) {
 }
 
 // "step [####....] 1.5 s left" in at most the terminal's width less one column (a line that
-// reaches the last column wraps on some terminals): the bar shrinks first, then the step's
-// name.
+// reaches the last column wraps on some terminals): a long step's name is cut first, then the
+// bar shrinks, then the name is cut further.
 void CfgProgress::Draw() {
     if (!show_ || step_.empty()) {
         return;
@@ -113,7 +114,8 @@ void CfgProgress::Draw() {
     std::snprintf(left, sizeof left, " %.1f s left", static_cast<double>(total - doneMs_) / 1000.0);
     const int room = std::max(1, Columns() - 1);
     const int fixed = Width(left) + 3; // " [" and "]"
-    const int barWidth = std::clamp(room - fixed - Width(step_), kMinBarWidth, kBarWidth);
+    const int barWidth = std::clamp(room - fixed - std::min(Width(step_), kMinStepWidth),
+                                    kMinBarWidth, kBarWidth);
     const int filled = total == 0
                            ? barWidth
                            : static_cast<int>(barWidth * static_cast<long long>(doneMs_) / total);

@@ -51,4 +51,63 @@ TEST(Progress, DrawsNothingWhenNotShown) {
     std::fclose(file);
 }
 
+// Every line drawn fits the terminal less its last column, however long the step's name.
+TEST(Progress, EveryLineFitsTheTerminal) {
+    const std::string longName = "reading --resource " + std::string(200, 'x');
+    const struct {
+        int columns;
+        std::string step;
+        const char* kept; // what must still show
+    } cases[] = {
+        {80, "reading GPIB-VXI0::0::INSTR", "reading GPIB-VXI0::0::INSTR ["},
+        {40, "reading GPIB-VXI0::0::INSTR", " s left"},
+        {80, longName, "... ["},
+        {40, longName, " s left"},
+        {12, longName, ""},
+        {1, longName, ""},
+    };
+    for (const auto& c : cases) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        {
+            CfgProgress progress(file, true, c.columns);
+            progress.Begin(c.step, 300);
+            progress.Sleep(200);
+            progress.End();
+        }
+        const std::string text = Written(file);
+        std::fclose(file);
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("\r\033[K"); at != std::string::npos;) {
+            const std::size_t next = text.find("\r\033[K", at + 4);
+            const std::string line =
+                text.substr(at + 4, next == std::string::npos ? std::string::npos : next - at - 4);
+            EXPECT_LE(static_cast<int>(line.size()), std::max(1, c.columns - 1))
+                << c.columns << ": " << line;
+            EXPECT_EQ(line.find('\n'), std::string::npos);
+            if (!line.empty()) {
+                ++lines;
+                EXPECT_NE(line.find(c.kept), std::string::npos) << c.columns << ": " << line;
+            }
+            at = next;
+        }
+        EXPECT_GE(lines, 3U) << c.columns;
+    }
+}
+
+// The step's name comes from outside (a resource name): a terminal sees no control in it.
+TEST(Progress, ControlCharactersInTheStepAreSpelledOut) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        CfgProgress progress(file, true, 80);
+        progress.Begin("reading \x1b[2J\a", 100);
+        progress.End();
+    }
+    const std::string text = Written(file);
+    std::fclose(file);
+    EXPECT_NE(text.find("reading \\x1b[2J\\x07 ["), std::string::npos) << text;
+    EXPECT_EQ(text.find("\x1b[2J"), std::string::npos);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -208,6 +209,23 @@ std::filesystem::path DefaultStateDir() {
     return std::filesystem::path("tessel-sim-state");
 }
 
+// "line 3, column 14: what the parser found wrong" for a mistake in the JSON text, without
+// the part of the parser's message that quotes the text itself.
+std::string SyntaxError(std::string_view text, const Json::parse_error& problem) {
+    // byte counts from 1 and is one past the end for a text cut short.
+    const std::size_t offset = std::min(problem.byte > 0 ? problem.byte - 1 : 0, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t lineStart = before.rfind('\n') + 1; // npos + 1 is 0
+    const auto lines = std::count(before.begin(), before.end(), '\n');
+    const std::string_view what = problem.what();
+    const std::size_t start = what.find(": ");
+    std::string_view told =
+        start == std::string_view::npos ? std::string_view("syntax error") : what.substr(start + 2);
+    told = told.substr(0, told.find("; last read:"));
+    return "line " + std::to_string(lines + 1) + ", column " +
+           std::to_string(offset - lineStart + 1) + ": " + std::string(told);
+}
+
 std::filesystem::path Resolve(const std::filesystem::path& baseDir, const std::string& path) {
     const std::filesystem::path given(path);
     return given.is_absolute() || baseDir.empty() ? given : baseDir / given;
@@ -336,8 +354,21 @@ std::string SerialOf(const ControllerConfig& controller) {
 std::optional<Config> ParseConfig(std::string_view text, const std::filesystem::path& baseDir,
                                   std::string* error) {
     Checker check(error);
-    const Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        check.Fail("the configuration is empty");
+        return std::nullopt;
+    }
+    Json root;
+    try {
+        root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& problem) {
+        check.Fail("the configuration is not valid JSON: " + SyntaxError(text, problem));
+        return std::nullopt;
+    } catch (const Json::out_of_range&) {
+        check.Fail("the configuration holds a number too large to be read");
+        return std::nullopt;
+    }
+    if (!root.is_object()) {
         check.Fail("the configuration is not a JSON object");
         return std::nullopt;
     }
@@ -425,10 +456,29 @@ std::optional<Config> LoadConfig(std::string* error) {
         return ParseConfig("{}", {}, error);
     }
     const std::filesystem::path path(name);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // The kind first: a folder opens as a stream that reads nothing, a FIFO would block.
+    std::error_code code;
+    const std::filesystem::file_status status = std::filesystem::status(path, code);
+    std::string problem;
+    if (status.type() == std::filesystem::file_type::not_found) {
+        problem = "cannot read " + path.string() + ": there is no such file";
+    } else if (code) {
+        problem = "cannot read " + path.string() + ": " + code.message();
+    } else if (status.type() == std::filesystem::file_type::directory) {
+        problem = path.string() + " is a folder, not a configuration file";
+    } else if (status.type() != std::filesystem::file_type::regular) {
+        problem = path.string() + " is not a regular file";
+    }
+    std::ifstream file;
+    if (problem.empty()) {
+        file.open(path, std::ios::binary);
+        if (!file) {
+            problem = "cannot read " + path.string();
+        }
+    }
+    if (!problem.empty()) {
         if (error != nullptr) {
-            *error = "cannot read " + path.string();
+            *error = problem;
         }
         return std::nullopt;
     }

@@ -66,11 +66,14 @@ struct Config {
 };
 
 // The configuration from the JSON text; relative paths are taken from baseDir. On a mistake
-// the result is empty and error says what is wrong.
+// the result is empty and error says what is wrong: an empty text as empty, a JSON mistake by
+// its line and column ("line 3, column 14: ...").
 std::optional<Config> ParseConfig(std::string_view text, const std::filesystem::path& baseDir,
                                   std::string* error);
 
-// The configuration named by the environment, or the defaults when the variable is unset.
+// The configuration named by the environment, or the defaults when the variable is unset. A
+// name that is a folder or no regular file is refused before it is opened; error begins with
+// the file's name.
 std::optional<Config> LoadConfig(std::string* error);
 
 // The serial number a controller reports.

@@ -442,6 +442,51 @@ TEST_F(ConfigTest, MistakesInTheConfigurationFailTheResourceManager) {
     EXPECT_EQ(lib.viOpenDefaultRM(&rm), VI_ERROR_SYSTEM_ERROR) << "the named file is missing";
 }
 
+// A configuration file that cannot be read as one fails the resource manager, and the
+// simulator says on stderr what is wrong with it: a JSON mistake by its line and column.
+TEST_F(ConfigTest, AFileThatIsNoConfigurationSaysWhatAndWhere) {
+    enum class Kind { File, Folder, Missing };
+    const struct {
+        Kind kind;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {Kind::File, "", ": the configuration is empty"},
+        {Kind::File, " \n\t\n", ": the configuration is empty"},
+        {Kind::File, "{\n  \"timeScale\": 1,\n  \"controllers\": [",
+         ": the configuration is not valid JSON: line 3, column 19: syntax error while parsing "
+         "value - unexpected end of input"},
+        {Kind::File, "{\"timeScale\": 1}\n{}",
+         ": the configuration is not valid JSON: line 2, column 1: syntax error while parsing "
+         "value - unexpected '{'; expected end of input"},
+        {Kind::File, "{\"timeScale\": tru}",
+         ": the configuration is not valid JSON: line 1, column 18: syntax error while parsing "
+         "value - invalid literal"},
+        {Kind::File, "[1, 2]", ": the configuration is not a JSON object"},
+        {Kind::Folder, nullptr, " is a folder, not a configuration file"},
+        {Kind::Missing, nullptr, ": there is no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::filesystem::remove_all(configPath_);
+        if (c.kind == Kind::File) {
+            std::ofstream(configPath_, std::ios::binary) << c.text;
+        } else if (c.kind == Kind::Folder) {
+            std::filesystem::create_directory(configPath_);
+        }
+        testing::internal::CaptureStderr();
+        {
+            SimLibrary lib(LibraryPath());
+            ViSession rm = 0xDEAD;
+            EXPECT_EQ(lib.viOpenDefaultRM(&rm), VI_ERROR_SYSTEM_ERROR);
+            EXPECT_EQ(rm, 0u);
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(configPath_.string() + c.message), std::string::npos) << told;
+        EXPECT_EQ(told.find("last read"), std::string::npos) << told;
+    }
+}
+
 TEST_F(ConfigTest, RelativePathsStartAtTheConfigurationsFolder) {
     std::ofstream(configPath_) << R"({"stateDir": "here", "transcript": "calls.jsonl",
                                       "controllers": [{"board": 4, "la": 2}]})";

@@ -20,12 +20,18 @@ struct CfgBackup {
     std::string time;           // when it was read, UTC, e.g. "2024-05-01T12:00:00Z"
 };
 
+// The document, indented; every control character and everything beyond ASCII is escaped, so
+// the text can be shown as it is. A reply that is not UTF-8 has U+FFFD for its bad bytes.
 std::string CfgBackupToJson(const CfgBackup& backup);
 
 // Reads a document written by CfgBackupToJson. False, with *error saying what is wrong, for a
 // text that is not such a document, a format version other than kCfgBackupFormatVersion, an
 // image that is not 256 bytes of hex, or a checksum that does not match the image. Fields that
 // disagree with the image are named in *warnings (the image is what counts).
+// A text that is no JSON is reported by line and column ("not valid JSON: line 3, column 14:
+// ..."), a byte that is no UTF-8 by its offset too. Nesting deeper than 16 levels (a backup has
+// 3) is refused by a scan of the text before it is parsed. Messages and warnings quote a value
+// from the file by a short prefix with its control characters escaped (cli::QuotePrefix).
 bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* error,
                        std::vector<std::string>* warnings);
 

@@ -2,6 +2,7 @@
 
 #include "framework/focus_state.h"
 #include "framework/owner_window.h"
+#include "framework/window_gone.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -65,6 +66,8 @@ int RunModal(QDialog& window) {
     int result = 0;
     {
         const ModalScope modal;
+        // A window destroyed by someone else ends the run as Escape would.
+        const WindowGoneWatch gone(window, [&window] { window.reject(); });
         result = window.exec();
     }
     GiveBackActivation(owner);

@@ -30,8 +30,9 @@ private:
 int CaptionWidth(const QWidget& window);
 
 // Runs window modally (its owner is its parent widget): no leave is in progress inside it, a
-// mouse press whose leave handler opened it is vetoed afterwards, and the owner gets its
-// activation back when it closes. Returns the result of exec().
+// mouse press whose leave handler opened it is vetoed afterwards, the owner gets its
+// activation back when it closes, and a window destroyed by another client (XDestroyWindow)
+// is rejected as Escape would reject it. Returns the result of exec().
 int RunModal(QDialog& window);
 
 } // namespace fw::detail

@@ -1,6 +1,5 @@
 #include "plugin/configure_session.h"
 
-#include "framework/event_wait.h"
 #include "framework/message_box.h"
 #include "link/instrument_link.h"
 #include "link/resource_name.h"
@@ -8,13 +7,18 @@
 #include "pages/CCfgVXI.h"
 #include "pages/advanced_pages.h"
 #include "platform/library.h"
+#include "plugin/exit_close.h"
+#include "plugin/qxgpibconf.h"
 #include "session/CCfgWaitDlg.h"
 #include "session/session.h"
 #include "session/session_scope.h"
 
+#include <QCoreApplication>
 #include <QString>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #ifndef TESSEL_VISA_LIBRARY
 #error "TESSEL_VISA_LIBRARY must name the VISA library"
@@ -23,7 +27,7 @@
 namespace {
 
 void ConnectLink() {
-    static fw::EventLoopSleeper sleeper;
+    static CfgSessionSleeper sleeper;
     CfgLinkEnvironment environment;
     environment.loader = &platform::SystemLibraryLoader();
     environment.sleeper = &sleeper;
@@ -33,24 +37,46 @@ void ConnectLink() {
 }
 
 // The close step runs under a progress dialog of its own. Without memory for the dialog it
-// still runs: the controller must leave configuration mode.
-void CloseInstrument() {
+// still runs: the controller must leave configuration mode. False when it may not have.
+bool CloseInstrument() {
     try {
         CCfgWaitDlg wait;
         wait.Create();
-        CfgCloseInstrument();
+        const bool left = CfgCloseInstrument();
         wait.DestroyWindow();
+        return left;
     } catch (...) {
-        CfgCloseInstrument();
+        return CfgCloseInstrument();
+    }
+}
+
+void ShowMessage(const char* text) {
+    try {
+        fw::MessageBox(QString::fromLatin1(text));
+    } catch (...) {
+        // The result, or the application's property, still tells the host.
     }
 }
 
 void ShowCouldNotConfigure() {
-    try {
-        fw::MessageBox(QString::fromLatin1(kCfgCouldNotConfigure));
-    } catch (...) {
-        // The result still tells the host.
+    ShowMessage(kCfgCouldNotConfigure);
+}
+
+// Whether the last close step took the controller out of configuration mode, on the
+// application object for the host; unset while a session runs.
+void TellHost(std::optional<bool> left) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->setProperty(kQxgpibconfConfigModeLeftProperty, left ? QVariant(*left) : QVariant());
     }
+}
+
+// After the sheets have closed: the person learns that the controller may still be in
+// configuration mode, and a terminal's user too.
+void ShowStillInConfigurationMode(const char* name) {
+    std::fprintf(stderr, "qxgpibconf: %s may still be in configuration mode: %s\n", name,
+                 "sending \"6\" or STX failed");
+    std::fflush(stderr);
+    ShowMessage(kCfgStillInConfigurationMode);
 }
 
 // The General sheet with its two pages, run modally. The result does not matter: OK and Cancel
@@ -77,10 +103,9 @@ void RunGeneralSheet(CCfgWaitDlg& wait) {
 // a failure that ends the session with the general message. closeOwed tells whether the close
 // step is to run: from the moment the controller may have been touched.
 bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDlg& wait,
-                bool& closeOwed) {
+                char (&name)[kCfgResourceNameSize], CfgExitCloseScope& exitClose, bool& closeOwed) {
     wait.Create();
 
-    char name[kCfgResourceNameSize] = {};
     g_viDefaultRM = 0;
     g_viInstr = 0;
     g_wConfigMode = 0;
@@ -90,6 +115,7 @@ bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDl
 
     closeOwed = true;
     CfgRecord* working = CfgOpenInstrument(name);
+    exitClose.OpenStepDone();
     const bool scratch = CfgCreateRecord(g_pScratchCfg);
     if (working == nullptr || !scratch) {
         return false;
@@ -113,20 +139,29 @@ std::int32_t CfgRunConfigurationSession(std::uintptr_t resource, std::uint32_t i
     // Whatever fails or throws, from the progress dialog on (a message that cannot be built, the
     // pages, a sheet): the user is told, the controller leaves configuration mode, VISA is
     // unloaded and the records are freed.
+    TellHost(std::nullopt);
+    char name[kCfgResourceNameSize] = {};
+    // Until the session ends, an exit of the process still runs the close step.
+    CfgExitCloseScope exitClose(name);
     CCfgWaitDlg wait;
     bool closeOwed = false;
     bool ok = false;
     try {
-        ok = RunSession(resource, interfaceType, wait, closeOwed);
+        ok = RunSession(resource, interfaceType, wait, name, exitClose, closeOwed);
     } catch (...) {
         // ok stays false.
     }
     if (!ok) {
         ShowCouldNotConfigure();
     }
+    bool left = true;
     if (closeOwed) {
-        CloseInstrument();
+        left = CloseInstrument();
     }
     wait.DestroyWindow();
+    if (!left) {
+        ShowStillInConfigurationMode(name);
+    }
+    TellHost(left);
     return ok ? 0 : -1;
 }

@@ -30,6 +30,12 @@ QXGPIBCONF_API std::int32_t QXGPIBCONF_CALL Initialize();
 QXGPIBCONF_API std::int32_t QXGPIBCONF_CALL SetLanguage(std::uint32_t ignored);
 }
 
+// After ConfigureGpibVxi, on the QApplication the call used when the host made it: a bool
+// property by this name, false when the close step could not send "6" or STX, so that the
+// controller may still be in configuration mode (the user has been told), true otherwise. The
+// result of the call stays 0 or -1.
+inline constexpr const char* kQxgpibconfConfigModeLeftProperty = "qxgpibconfConfigModeLeft";
+
 typedef std::int32_t(QXGPIBCONF_CALL* ConfigureGpibVxiFn)(std::uintptr_t, std::uint32_t,
                                                           std::uint32_t);
 typedef std::int32_t(QXGPIBCONF_CALL* ConfigureGpibIntfFn)(std::uint32_t, std::uint32_t,

@@ -29,3 +29,6 @@ bool CfgShowAdvancedSheet();
 // The apply step of the General sheet: record goes to the controller (CfgWriteConfig) under the
 // progress dialog. False when a write failed; its message has been shown.
 bool CfgWriteUnderProgress(CfgRecord* record);
+// True while CfgWriteUnderProgress has a write under way: a process that ends then leaves the
+// controller in the middle of a write sequence.
+bool CfgWriteUnderway();

@@ -1,0 +1,138 @@
+#include "plugin/exit_close.h"
+
+#include "framework/event_wait.h"
+#include "link/instrument_link.h"
+#include "link/protocol.h"
+#include "link/session_state.h"
+#include "link/visa.h"
+#include "platform/library.h"
+#include "session/session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#ifndef TESSEL_VISA_LIBRARY
+#error "TESSEL_VISA_LIBRARY must name the VISA library"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The wait running now, if any: when it ends and how long it is.
+struct RunningWait {
+    bool running = false;
+    Clock::time_point end;
+    unsigned milliseconds = 0;
+};
+
+RunningWait g_wait;
+bool g_armed = false;
+bool g_opening = false; // the handler is registered again at each wait
+const char* g_resource = "";
+
+void RunAtExit() {
+    CfgCloseAtExit();
+}
+
+// Registered from this module, the handler also runs (disarmed) when the module is unloaded.
+void Register() {
+    std::atexit(RunAtExit);
+    std::at_quick_exit(RunAtExit);
+}
+
+// A write sequence cut short leaves the controller expecting its next step, and it would
+// take the close step's "6" for one. The line feed that ends every write commits an image
+// already burned; before the burn the controller drops the write at it. Either way it then
+// takes commands again; the image is the old one or the new one, never a mixture.
+void EndWriteSequence() {
+    if (g_hVisaLib == nullptr || g_viInstr == 0) {
+        return;
+    }
+    const auto write = reinterpret_cast<ViWriteFn>(
+        platform::SystemLibraryLoader().FindSymbol(g_hVisaLib, "viWrite"));
+    if (write == nullptr) {
+        return;
+    }
+    const CfgCommand& command = kCfgCmdEndOfWrite;
+    write(g_viInstr, reinterpret_cast<ViConstBuf>(command.bytes.data()),
+          static_cast<ViUInt32>(command.bytes.size()), nullptr);
+    platform::ThreadSleeper().Sleep(command.waitMs);
+}
+
+} // namespace
+
+void CfgSessionSleeper::Sleep(unsigned milliseconds) {
+    static fw::EventLoopSleeper eventLoop;
+    if (g_armed && g_opening) {
+        Register();
+    }
+    g_wait = {true, Clock::now() + std::chrono::milliseconds(milliseconds), milliseconds};
+    eventLoop.Sleep(milliseconds);
+    g_wait = {};
+}
+
+CfgExitCloseScope::CfgExitCloseScope(const char* resource) {
+    g_resource = resource != nullptr ? resource : "";
+    g_wait = {};
+    g_armed = true;
+    g_opening = true;
+    Register();
+}
+
+CfgExitCloseScope::~CfgExitCloseScope() {
+    g_armed = false;
+    g_opening = false;
+}
+
+void CfgExitCloseScope::OpenStepDone() {
+    g_opening = false;
+    Register();
+}
+
+std::string CfgCloseAtExit() {
+    if (!g_armed) {
+        return {};
+    }
+    g_armed = false;
+    if (g_hVisaLib == nullptr) {
+        return {}; // nothing was opened, or the close step has run
+    }
+    // From here on the waits are plain ones and no message box can be shown.
+    CfgLinkEnvironment environment;
+    environment.loader = &platform::SystemLibraryLoader();
+    environment.visaLibraryName = TESSEL_VISA_LIBRARY;
+    CfgSetLinkEnvironment(environment);
+
+    // The controller takes nothing before the wait of the command last sent is over.
+    const RunningWait cut = g_wait;
+    g_wait = {};
+    if (cut.running) {
+        platform::SleepUntil(cut.end);
+        // Cut during the wait of "CONF": the controller is in configuration mode already.
+        if (cut.milliseconds == kCfgCmdEnterConfigMode.waitMs && g_viInstr != 0) {
+            g_wConfigMode = 1;
+        }
+    }
+    if (CfgWriteUnderway()) {
+        EndWriteSequence();
+    }
+    const bool inConfigurationMode = g_wConfigMode == 1;
+    const bool left = CfgCloseInstrument();
+    std::string line;
+    if (!inConfigurationMode) {
+        line = std::string("the process ended during the session with ") + g_resource +
+               "; its sessions are closed";
+    } else if (left) {
+        line = std::string("the process ended during the session with ") + g_resource +
+               "; it has left configuration mode";
+    } else {
+        line = std::string("the process ended during the session with ") + g_resource +
+               "; leaving configuration mode failed, it may still be in configuration mode";
+    }
+    std::fprintf(stderr, "qxgpibconf: %s\n", line.c_str());
+    std::fflush(stderr);
+    return line;
+}

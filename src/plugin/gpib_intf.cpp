@@ -1,9 +1,11 @@
 #include "plugin/gpib_intf.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -43,35 +45,44 @@ std::uint32_t ReadUint32(const unsigned char* at) {
     return value;
 }
 
-// Everything up to the configuration call. False on any failure; the table and the library
-// are released on the way out in either case, before any message is shown.
-bool RunHandOff(std::uint32_t interfaceKey, const GpibIntfEnvironment& env, std::int32_t& result) {
-    LoadedLibrary library(*env.loader, env.libraryName);
+// Everything up to the configuration call. Empty when the entry was handed over, else the
+// cause of the failure; the table and the library are released on the way out in either case,
+// before any message is shown.
+std::string RunHandOff(std::uint32_t interfaceKey, const GpibIntfEnvironment& env,
+                       std::int32_t& result) {
+    const std::string& name = env.libraryName;
+    LoadedLibrary library(*env.loader, name);
     if (library.handle() == nullptr) {
-        return false;
+        const std::string reason = env.loader->LastError();
+        return "cannot load the GPIB driver configuration library " + name +
+               (reason.empty() ? std::string() : ": " + reason);
     }
 
     std::unique_ptr<unsigned char[]> table(
         new (std::nothrow) unsigned char[GpibInterfaceTable::kSize]);
     if (!table) {
-        return false;
+        return "out of memory for the table of GPIB interfaces";
     }
 
     auto enumerate = FindFunction<EnumerateGpibInterfacesFn>(*env.loader, library.handle(),
                                                              "EnumerateGpibInterfaces");
     auto configure = FindFunction<ConfigureGpibInterfaceFn>(*env.loader, library.handle(),
                                                             "ConfigureGpibInterface");
-    if (enumerate == nullptr || configure == nullptr) {
-        return false;
+    for (const auto& [found, function] :
+         {std::pair{enumerate != nullptr, "EnumerateGpibInterfaces"},
+          std::pair{configure != nullptr, "ConfigureGpibInterface"}}) {
+        if (!found) {
+            return "the GPIB driver configuration library " + name + " has no " + function;
+        }
     }
 
     if (enumerate(table.get()) == 0) {
-        return false;
+        return "EnumerateGpibInterfaces of " + name + " reported a failure";
     }
 
     const std::uint32_t count = ReadUint32(table.get() + GpibInterfaceTable::kCountOffset);
     if (count == 0) {
-        return false;
+        return name + " knows no GPIB interface";
     }
 
     // The count comes from the library; never search past the last entry of the table.
@@ -85,28 +96,42 @@ bool RunHandOff(std::uint32_t interfaceKey, const GpibIntfEnvironment& env, std:
         }
     }
     if (chosen == nullptr) {
-        return false;
+        return name + " knows no GPIB interface with the key " + std::to_string(interfaceKey);
     }
 
     result = configure(chosen);
-    return true;
+    return {};
+}
+
+void ReportCause(const GpibIntfEnvironment& env, const std::string& cause) {
+    if (env.reportCause) {
+        env.reportCause(cause);
+        return;
+    }
+    std::fprintf(stderr, "qxgpibconf: %s\n", cause.c_str());
+    std::fflush(stderr);
 }
 
 } // namespace
 
 std::int32_t CfgConfigureGpibIntf(std::uint32_t interfaceKey, const GpibIntfEnvironment& env) {
     std::int32_t result = -1;
-    bool handedOff = false;
+    std::string cause = "no library loader";
     if (env.loader != nullptr) {
         try {
-            handedOff = RunHandOff(interfaceKey, env, result);
+            cause = RunHandOff(interfaceKey, env, result);
         } catch (...) {
             // A loader that cannot take the name (out of memory) is a failure like any other.
-            handedOff = false;
+            cause = "out of memory while loading " + env.libraryName;
         }
     }
-    if (handedOff) {
+    if (cause.empty()) {
         return result;
+    }
+    try {
+        ReportCause(env, cause);
+    } catch (...) {
+        // The message box below still tells the user.
     }
     if (env.showMessage) {
         try {

@@ -5,12 +5,14 @@
 // authorisation exactly as the toolkit's X platform does first, so a display it opens is one
 // the toolkit opens too; a plain socket test would misjudge TCP displays and refused
 // authorisation. Platforms that need no server (offscreen, minimal, ...) are not checked.
+// The X connection that was opened stays open until the caller lets it go.
 #include "display_probe.h"
 
 #include "platform/library.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,32 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
-std::string XProblem() {
+} // namespace
+
+// An open X connection and the library it came from.
+struct DisplayHold::Connection {
+    std::unique_ptr<platform::LoadedLibrary> xcb;
+    XcbConnection* connection = nullptr;
+    XcbDisconnectFn disconnect = nullptr;
+
+    ~Connection() {
+        if (connection != nullptr && disconnect != nullptr) {
+            disconnect(connection);
+        }
+    }
+};
+
+DisplayHold::DisplayHold() = default;
+DisplayHold::~DisplayHold() = default;
+
+void DisplayHold::Release() {
+    connection_.reset();
+}
+
+namespace {
+
+// Empty when the X display can be opened; the connection then goes into held.
+std::string XProblem(std::unique_ptr<DisplayHold::Connection>& held) {
     if (std::getenv("DISPLAY") == nullptr) {
         return "DISPLAY is not set";
     }
@@ -41,7 +68,9 @@ std::string XProblem() {
     if (display.empty()) {
         return "DISPLAY is empty";
     }
-    const platform::LoadedLibrary xcb("libxcb.so.1");
+    auto open = std::make_unique<DisplayHold::Connection>();
+    open->xcb = std::make_unique<platform::LoadedLibrary>("libxcb.so.1");
+    const platform::LoadedLibrary& xcb = *open->xcb;
     if (xcb.handle() == nullptr) {
         const std::string reason = platform::SystemLibraryLoader().LastError();
         return "the X client library cannot be loaded: " +
@@ -49,19 +78,17 @@ std::string XProblem() {
     }
     const auto connect = xcb.Find<XcbConnectFn>("xcb_connect");
     const auto hasError = xcb.Find<XcbHasErrorFn>("xcb_connection_has_error");
-    const auto disconnect = xcb.Find<XcbDisconnectFn>("xcb_disconnect");
-    if (connect == nullptr || hasError == nullptr || disconnect == nullptr) {
+    open->disconnect = xcb.Find<XcbDisconnectFn>("xcb_disconnect");
+    if (connect == nullptr || hasError == nullptr || open->disconnect == nullptr) {
         return "libxcb.so.1 lacks xcb_connect";
     }
-    std::string problem;
-    XcbConnection* connection = connect(display.c_str(), nullptr);
-    if (connection == nullptr || hasError(connection) != 0) {
-        problem = "cannot open the X display DISPLAY=" + display;
+    // Freed on the way out when it failed (xcb_disconnect also frees a failed connection).
+    open->connection = connect(display.c_str(), nullptr);
+    if (open->connection == nullptr || hasError(open->connection) != 0) {
+        return "cannot open the X display DISPLAY=" + display;
     }
-    if (connection != nullptr) {
-        disconnect(connection); // also frees a connection that failed
-    }
-    return problem;
+    held = std::move(open);
+    return {};
 }
 
 std::string WaylandProblem() {
@@ -116,12 +143,12 @@ std::vector<std::string> Platforms() {
 
 } // namespace
 
-std::string DisplayProblem() {
+std::string DisplayProblem(DisplayHold& hold) {
     std::string problems;
     for (const std::string& platform : Platforms()) {
         std::string problem;
         if (platform == "xcb") {
-            problem = XProblem();
+            problem = XProblem(hold.connection_);
         } else if (platform.rfind("wayland", 0) == 0) {
             problem = WaylandProblem();
         }

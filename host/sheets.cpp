@@ -1,15 +1,28 @@
 #include "sheets.h"
 
 #include "cli/commands.h"
+#include "cli/session_lock.h"
 #include "display_probe.h"
 #include "link/resource_name.h"
 #include "platform/library.h"
 #include "plugin/qxgpibconf.h"
+#include "sheet_signals.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <QVariant>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
+
+// QApplication keeps references to argc and argv for its whole life.
+int g_argc = 1;
+char g_name[] = "quillon";
+char* g_argv[] = {g_name, nullptr};
 
 std::string DefaultModulePath() {
     std::error_code error;
@@ -23,27 +36,26 @@ std::string DefaultModulePath() {
     return "libqxgpibconf.so";
 }
 
-} // namespace
+// The resource value the module takes: the packed address, or the name's text for type 7.
+std::uintptr_t Resource(const SheetCall& call) {
+    if (call.interfaceType == 7) {
+        return reinterpret_cast<std::uintptr_t>(call.resourceName.c_str());
+    }
+    return call.resource;
+}
 
-int RunSheets(std::string modulePath, const SheetCall& call) {
-    if (const std::string problem = DisplayProblem(); !problem.empty()) {
-        std::fprintf(stderr,
-                     "quillon: there is no display to show the configuration on (%s); run it\n"
-                     "on a desktop session or under a virtual display, e.g. xvfb-run -a quillon "
-                     "...\n",
-                     problem.c_str());
-        return kCfgExitUsage;
-    }
-    if (modulePath.empty()) {
-        modulePath = DefaultModulePath();
-    }
-    // The module, loaded for the length of one call.
-    const platform::LoadedLibrary module(modulePath);
-    if (module.handle() == nullptr) {
-        std::fprintf(stderr, "quillon: cannot load the configuration module %s: %s\n",
-                     modulePath.c_str(), platform::SystemLibraryLoader().LastError().c_str());
-        return kCfgExitUsage;
-    }
+// Another session holds the controller, or its lock cannot be taken: said on standard error
+// and in a message box, with the caption of the module's.
+void Refuse(const std::string& refusal) {
+    std::fprintf(stderr, "quillon: %s\n", refusal.c_str());
+    std::fflush(stderr);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("QLN"),
+                    QString::fromStdString(refusal + "."), QMessageBox::Ok);
+    box.exec();
+}
+
+int CallModule(const platform::LoadedLibrary& module, const std::string& modulePath,
+               const SheetCall& call) {
     if (call.interface) {
         const auto configure = module.Find<ConfigureGpibIntfFn>("ConfigureGpibIntf");
         if (configure == nullptr) {
@@ -57,9 +69,62 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
         std::fprintf(stderr, "quillon: %s has no ConfigureGpibVxi\n", modulePath.c_str());
         return kCfgExitUsage;
     }
-    std::uintptr_t resource = call.resource;
-    if (call.interfaceType == kCfgTypeResourceName) {
-        resource = reinterpret_cast<std::uintptr_t>(call.resourceName.c_str());
+    return configure(Resource(call), call.interfaceType, 0);
+}
+
+} // namespace
+
+int RunSheets(std::string modulePath, const SheetCall& call) {
+    DisplayHold display;
+    if (const std::string problem = DisplayProblem(display); !problem.empty()) {
+        std::fprintf(stderr,
+                     "quillon: there is no display to show the configuration on (%s); run it\n"
+                     "on a desktop session or under a virtual display, e.g. xvfb-run -a quillon "
+                     "...\n",
+                     problem.c_str());
+        return kCfgExitUsage;
     }
-    return configure(resource, call.interfaceType, 0);
+    // The module uses this application rather than one of its own, so that the signals below
+    // reach its loop and the module's word on the close step reaches this function.
+    g_argc = 1;
+    QApplication app(g_argc, g_argv);
+    display.Release();
+    const SheetSignals sheetSignals;
+
+    // One session per controller, from before the module's first command until it returns. A
+    // name that cannot be built goes to the module, which refuses it with its own message.
+    std::unique_ptr<cli::SessionLock> lock;
+    char name[kCfgResourceNameSize] = {};
+    if (!call.interface && CfgBuildResourceName(Resource(call), call.interfaceType, name)) {
+        lock = std::make_unique<cli::SessionLock>(name);
+        if (lock->state() != cli::SessionLock::State::Held) {
+            Refuse(lock->Refusal());
+            return kCfgExitFailed;
+        }
+    }
+
+    if (modulePath.empty()) {
+        modulePath = DefaultModulePath();
+    }
+    int result = kCfgExitUsage;
+    {
+        // The module, loaded for the length of one call.
+        const platform::LoadedLibrary module(modulePath);
+        if (module.handle() == nullptr) {
+            std::fprintf(stderr, "quillon: cannot load the configuration module %s: %s\n",
+                         modulePath.c_str(), platform::SystemLibraryLoader().LastError().c_str());
+            return kCfgExitUsage;
+        }
+        if (sheetSignals.received() == 0) {
+            result = CallModule(module, modulePath, call);
+        }
+    }
+    if (sheetSignals.received() != 0) {
+        return 128 + sheetSignals.received();
+    }
+    const QVariant left = app.property(kQxgpibconfConfigModeLeftProperty);
+    if (left.isValid() && !left.toBool()) {
+        return kSheetsExitStillInConfigMode;
+    }
+    return result;
 }

@@ -15,5 +15,12 @@ struct SheetCall {
     std::uint32_t key = 0;
 };
 
-// The exit status: the module's result, or 2 when there is no display or no usable module.
+// The sheets closed, but the controller may still be in configuration mode: the module could
+// not send "6" or STX and has told the user so.
+inline constexpr int kSheetsExitStillInConfigMode = 3;
+
+// The exit status: the module's result; 2 when there is no display or no usable module; 1
+// when another session holds the controller (said in a message box and on standard error);
+// kSheetsExitStillInConfigMode; 128 + the signal after SIGTERM, SIGINT or SIGHUP, which close
+// the sheets as Cancel does and let the module's close step run.
 int RunSheets(std::string modulePath, const SheetCall& call);

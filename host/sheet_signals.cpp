@@ -1,0 +1,98 @@
+#include "sheet_signals.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// How often the modal window on top is asked to close while a signal is being answered.
+constexpr int kCloseIntervalMs = 50;
+
+int g_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_received = 0;
+
+constexpr char kSecondSignal[] =
+    "quillon: stopped by a second signal during the close step; the controller may still be "
+    "in configuration mode\n";
+
+void OnSignal(int number) {
+    if (g_received != 0) {
+        // Only async-signal-safe calls here.
+        const ssize_t written = write(STDERR_FILENO, kSecondSignal, sizeof kSecondSignal - 1);
+        static_cast<void>(written);
+        _exit(128 + number);
+    }
+    g_received = number;
+    const char byte = static_cast<char>(number);
+    const int saved = errno;
+    const ssize_t written = write(g_pipe[1], &byte, 1);
+    static_cast<void>(written);
+    errno = saved;
+}
+
+void Handle(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : kSignals) {
+        sigaction(number, &action, nullptr);
+    }
+}
+
+} // namespace
+
+SheetSignals::SheetSignals() {
+    g_received = 0;
+    if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &SheetSignals::OnSignal);
+    closer_.setInterval(kCloseIntervalMs);
+    connect(&closer_, &QTimer::timeout, this, &SheetSignals::CloseTopWindow);
+    Handle(::OnSignal);
+}
+
+SheetSignals::~SheetSignals() {
+    Handle(SIG_DFL);
+    notifier_.reset();
+    for (int& fd : g_pipe) {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+}
+
+int SheetSignals::received() const {
+    return g_received;
+}
+
+void SheetSignals::OnSignal() {
+    char bytes[16];
+    while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    if (!closer_.isActive()) {
+        closer_.start();
+        CloseTopWindow();
+    }
+}
+
+void SheetSignals::CloseTopWindow() {
+    QWidget* top = QApplication::activeModalWidget();
+    if (top != nullptr && top->isVisible() && top->isEnabled()) {
+        top->close();
+    }
+}

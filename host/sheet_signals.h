@@ -1,0 +1,35 @@
+// SIGTERM, SIGINT and SIGHUP while the sheets run: an event in the toolkit's loop rather than
+// the end of the process, so that the module's own Cancel path, and with it its close step,
+// still runs.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class QSocketNotifier;
+
+// For its lifetime (needs the QApplication): the first of the three signals closes the modal
+// window on top as its close button would (a sheet: Cancel), again and again until none is
+// left, but never one that takes no input: while the module waits for the controller (the
+// opening, a write, the close step) its windows are disabled, and the wait runs to its end. A
+// second signal ends the process at once with 128 + the signal, saying on standard error that
+// the controller may still be in configuration mode.
+class SheetSignals : public QObject {
+public:
+    SheetSignals();
+    ~SheetSignals() override;
+    SheetSignals(const SheetSignals&) = delete;
+    SheetSignals& operator=(const SheetSignals&) = delete;
+
+    // The first signal received, 0 for none.
+    int received() const;
+
+private:
+    void OnSignal();
+    void CloseTopWindow();
+
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer closer_;
+};

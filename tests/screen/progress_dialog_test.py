@@ -87,7 +87,10 @@ def main():
         config = os.path.join(work, "sim.json")
         with open(config, "w") as f:
             json.dump({"stateDir": os.path.join(work, "state")}, f)
-        env = dict(display.env, TESSEL_SIM_CONFIG=config, LD_LIBRARY_PATH=sim_visa)
+        # The controller's lock in a folder of the test's own, so that tests side by side
+        # do not refuse each other.
+        env = dict(display.env, TESSEL_SIM_CONFIG=config, LD_LIBRARY_PATH=sim_visa,
+                   QUILLON_LOCK_DIR=os.path.join(work, "locks"))
         host = subprocess.Popen([quillon, "gpib-vxi", "0", "0"], env=env)
 
         watch(display, work, 1.5, "while the controller is read")

@@ -135,6 +135,9 @@ class Session:
         })
         if sim is not None:
             env["TESSEL_SIM_CONFIG"] = sim.config
+            # The controller's lock beside its state, so that sessions of different runs on
+            # different simulated controllers do not refuse each other.
+            env["QUILLON_LOCK_DIR"] = os.path.join(sim.dir, "locks")
         env.update(extra_env or {})
         # GNU time starts quillon from a small process of its own and reports its peak RSS: a
         # process started from this one would inherit this one's peak (it survives fork and

@@ -30,10 +30,10 @@ constexpr uid_t kOtherUser = 65534;
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testos::MakeScratchFolder("tessel-cli-files-");
-        ASSERT_FALSE(dir.empty());
+        dir_ = testos::MakeScratchFolder("tessel-cli-files-");
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir_); }
 
     static std::string Content(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -43,7 +43,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
     std::size_t Entries() const {
-        return static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(dir),
+        return static_cast<std::size_t>(std::distance(fs::recursive_directory_iterator(dir_),
                                                       fs::recursive_directory_iterator()));
     }
     static mode_t Mode(const fs::path& path) {
@@ -52,7 +52,7 @@ protected:
         return info.st_mode & 07777;
     }
 
-    fs::path dir;
+    fs::path dir_;
 };
 
 // What body returned and the text it handed back, from a child process acting as user (only
@@ -91,7 +91,7 @@ ChildResult InChild(const std::function<bool(std::string*)>& body, bool asOtherU
 }
 
 TEST_F(Files, AWriteReplacesTheFileWholeAndLeavesNothingBesideIt) {
-    const fs::path path = dir / "backup.json";
+    const fs::path path = dir_ / "backup.json";
     std::string error;
     ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "first", &error)) << error;
     ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "second, longer", &error)) << error;
@@ -104,27 +104,27 @@ TEST_F(Files, AWriteReplacesTheFileWholeAndLeavesNothingBesideIt) {
 
 TEST_F(Files, AFailedWriteSaysWhyAndLeavesTheOldFile) {
     std::string error;
-    EXPECT_FALSE(CfgWriteFileAtomically((dir / "absent" / "backup.json").string(), "x", &error));
+    EXPECT_FALSE(CfgWriteFileAtomically((dir_ / "absent" / "backup.json").string(), "x", &error));
     EXPECT_NE(error.find("absent"), std::string::npos) << error;
 
     // A folder where the file should be cannot be replaced by a file.
-    fs::create_directories(dir / "taken");
+    fs::create_directories(dir_ / "taken");
     error.clear();
-    EXPECT_FALSE(CfgWriteFileAtomically((dir / "taken").string(), "x", &error));
+    EXPECT_FALSE(CfgWriteFileAtomically((dir_ / "taken").string(), "x", &error));
     EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
-    EXPECT_TRUE(fs::is_directory(dir / "taken"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "taken"));
     EXPECT_EQ(Entries(), 1U); // no temporary file left behind
 }
 
 TEST_F(Files, AReadRefusesWhatIsNoSmallFile) {
     std::string content = "kept";
     std::string error;
-    EXPECT_FALSE(CfgReadFile((dir / "absent.json").string(), &content, &error));
+    EXPECT_FALSE(CfgReadFile((dir_ / "absent.json").string(), &content, &error));
     EXPECT_NE(error.find("absent.json"), std::string::npos) << error;
-    EXPECT_FALSE(CfgReadFile(dir.string(), &content, &error));
+    EXPECT_FALSE(CfgReadFile(dir_.string(), &content, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 
-    const fs::path large = dir / "large.json";
+    const fs::path large = dir_ / "large.json";
     std::ofstream(large) << std::string(kCfgMaxFileSize + 1, ' ');
     EXPECT_FALSE(CfgReadFile(large.string(), &content, &error));
     EXPECT_NE(error.find("larger than"), std::string::npos) << error;
@@ -134,17 +134,17 @@ TEST_F(Files, AReadRefusesWhatIsNoSmallFile) {
 // Neither reading nor writing opens what is no regular file: a FIFO without a writer would
 // block a read for ever, and a write would put a file in place of the device or FIFO.
 TEST_F(Files, WhatIsNoRegularFileIsRefusedAtOnceAndKept) {
-    const fs::path fifo = dir / "fifo";
+    const fs::path fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const fs::path folder = dir / "folder";
+    const fs::path folder = dir_ / "folder";
     fs::create_directory(folder);
-    const fs::path socketPath = dir / "socket";
+    const fs::path socketPath = dir_ / "socket";
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
     ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    const fs::path link = dir / "link-to-fifo";
+    const fs::path link = dir_ / "link-to-fifo";
     fs::create_symlink(fifo, link);
 
     const struct {
@@ -192,7 +192,7 @@ TEST_F(Files, AReplacedFileKeepsItsModeAndOwner) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path path = dir / c.name;
+        const fs::path path = dir_ / c.name;
         Put(path, "old");
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         if (c.otherOwner && !root) {
@@ -213,9 +213,9 @@ TEST_F(Files, AReplacedFileKeepsItsModeAndOwner) {
     // A new file gets what the umask leaves.
     const mode_t old = ::umask(027);
     std::string error;
-    EXPECT_TRUE(CfgWriteFileAtomically((dir / "new.json").string(), "new", &error)) << error;
+    EXPECT_TRUE(CfgWriteFileAtomically((dir_ / "new.json").string(), "new", &error)) << error;
     ::umask(old);
-    EXPECT_EQ(Mode(dir / "new.json"), 0640U);
+    EXPECT_EQ(Mode(dir_ / "new.json"), 0640U);
 }
 
 // As cp does, a file the writer may not write is refused, its owner included, although the
@@ -223,7 +223,7 @@ TEST_F(Files, AReplacedFileKeepsItsModeAndOwner) {
 // may write is refused by its mode; the other cases act as another user, which only root can.
 TEST_F(Files, AFileTheWriterMayNotWriteIsRefused) {
     const bool root = ::geteuid() == 0;
-    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0); // the folder lets anyone replace a file
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0); // the folder lets anyone replace a file
     const struct {
         const char* name;
         mode_t mode;
@@ -243,7 +243,7 @@ TEST_F(Files, AFileTheWriterMayNotWriteIsRefused) {
             std::printf("skipped %s: acting as another user needs root\n", c.name);
             continue;
         }
-        const fs::path path = dir / c.name;
+        const fs::path path = dir_ / c.name;
         Put(path, "old");
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         if (c.ownedByOther) {
@@ -267,16 +267,17 @@ TEST_F(Files, AFileTheWriterMayNotWriteIsRefused) {
 // A symbolic link is followed: its target gets the content, the link stays a link. The
 // temporary file is made beside the target, on its file system.
 TEST_F(Files, ASymbolicLinkIsFollowedAndStays) {
-    fs::create_directories(dir / "elsewhere");
+    fs::create_directories(dir_ / "elsewhere");
     const struct {
         fs::path link;
         fs::path pointsTo; // as the link holds it
         fs::path target;
     } cases[] = {
-        {dir / "same-folder.json", "target-1.json", dir / "target-1.json"},
-        {dir / "other-folder.json", "elsewhere/target-2.json", dir / "elsewhere/target-2.json"},
-        {dir / "absolute.json", dir / "elsewhere/target-3.json", dir / "elsewhere/target-3.json"},
-        {dir / "chain.json", "same-folder.json", dir / "target-1.json"},
+        {dir_ / "same-folder.json", "target-1.json", dir_ / "target-1.json"},
+        {dir_ / "other-folder.json", "elsewhere/target-2.json", dir_ / "elsewhere/target-2.json"},
+        {dir_ / "absolute.json", dir_ / "elsewhere/target-3.json",
+         dir_ / "elsewhere/target-3.json"},
+        {dir_ / "chain.json", "same-folder.json", dir_ / "target-1.json"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
@@ -296,17 +297,17 @@ TEST_F(Files, ASymbolicLinkIsFollowedAndStays) {
     const std::size_t entries = Entries();
 
     // A link to nothing is refused and nothing is made.
-    const fs::path dangling = dir / "dangling.json";
+    const fs::path dangling = dir_ / "dangling.json";
     fs::create_symlink("absent.json", dangling);
     std::string error;
     EXPECT_FALSE(CfgWriteFileAtomically(dangling.string(), "x", &error));
     EXPECT_NE(error.find("a symbolic link to nothing"), std::string::npos) << error;
-    EXPECT_FALSE(fs::exists(dir / "absent.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "absent.json"));
     EXPECT_EQ(Entries(), entries + 1);
 }
 
 TEST_F(Files, ANameAsLongAsTheFolderAllowsIsWritten) {
-    const fs::path path = dir / (std::string(250, 'b') + ".json");
+    const fs::path path = dir_ / (std::string(250, 'b') + ".json");
     std::string error;
     ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "first", &error)) << error;
     ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "second", &error)) << error;
@@ -335,23 +336,23 @@ TEST_F(Files, StaleTemporariesAreRemovedAndLiveOnesKept) {
         if (c.otherUser && !root) {
             continue;
         }
-        Put(dir / c.name, "partial");
+        Put(dir_ / c.name, "partial");
         if (c.otherUser) {
-            ASSERT_EQ(::chown((dir / c.name).c_str(), kOtherUser, kOtherUser), 0);
+            ASSERT_EQ(::chown((dir_ / c.name).c_str(), kOtherUser, kOtherUser), 0);
         }
         if (c.held) {
-            held.push_back(::open((dir / c.name).c_str(), O_RDONLY | O_CLOEXEC));
+            held.push_back(::open((dir_ / c.name).c_str(), O_RDONLY | O_CLOEXEC));
             ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
         }
     }
     std::string error;
-    ASSERT_TRUE(CfgWriteFileAtomically((dir / "backup.json").string(), "new", &error)) << error;
+    ASSERT_TRUE(CfgWriteFileAtomically((dir_ / "backup.json").string(), "new", &error)) << error;
     for (const auto& c : cases) {
         if (!c.otherUser || root) {
-            EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+            EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
         }
     }
-    EXPECT_EQ(Content(dir / "backup.json"), "new");
+    EXPECT_EQ(Content(dir_ / "backup.json"), "new");
     for (const int fd : held) {
         ::close(fd);
     }
@@ -361,9 +362,9 @@ TEST_F(Files, StaleTemporariesAreRemovedAndLiveOnesKept) {
 // or told by the write failing. The old file stays whole; a killed writer's temporary, if the
 // file system needed one with a name, goes with the next write.
 TEST_F(Files, AWriterStoppedHalfwayLeavesTheOldFile) {
-    const fs::path path = dir / "backup.json";
+    const fs::path path = dir_ / "backup.json";
     Put(path, "old");
-    const std::string content(64 * 1024, 'x');
+    const std::string content(std::size_t{64} * 1024, 'x');
     const struct {
         const char* what;
         bool killed;

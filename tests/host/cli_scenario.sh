@@ -132,7 +132,7 @@ refused)
   edit version a.json version.json 2
   lines=$(wc -l <transcript.jsonl)
   run 1 damaged restore damaged.json gpib-vxi 0 0
-  has damaged.err "damaged.json: not a configuration backup"
+  has damaged.err "damaged.json: not valid JSON: line [0-9]+, column [0-9]+"
   run 1 checksum restore checksum.json gpib-vxi 0 0
   has checksum.err "checksum.json: wrong checksum"
   run 1 version restore version.json gpib-vxi 0 0

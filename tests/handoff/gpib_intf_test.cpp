@@ -32,6 +32,7 @@ protected:
         env.loader = &loader_;
         env.libraryName = library;
         env.showMessage = [this](const std::string& text) { messages_.push_back(text); };
+        env.reportCause = [this](const std::string& text) { causes_.push_back(text); };
         return CfgConfigureGpibIntf(key, env);
     }
 
@@ -46,6 +47,7 @@ protected:
     handoff::DriverScratch driver_;
     handoff::CountingLoader loader_;
     std::vector<std::string> messages_;
+    std::vector<std::string> causes_;
 };
 
 std::vector<EntryBytes> Entries(const std::vector<std::uint32_t>& keys, unsigned salt = 0) {
@@ -151,6 +153,7 @@ struct FailureCase {
     std::optional<std::uint32_t> count;
     std::int32_t enumerateResult;
     std::uint32_t interfaceKey;
+    const char* cause; // how the cause told begins
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -174,6 +177,9 @@ TEST_P(Failure, ShowsTheMessageOnceAndLeavesNothingLoaded) {
     EXPECT_EQ(Run(c.interfaceKey, library), -1);
 
     EXPECT_EQ(messages_, std::vector<std::string>{kFailure});
+    ASSERT_EQ(causes_.size(), 1u);
+    EXPECT_EQ(causes_[0].rfind(c.cause, 0), 0u) << causes_[0];
+    EXPECT_EQ(causes_[0].find('\n'), std::string::npos);
     EXPECT_TRUE(driver_.Calls("ConfigureGpibInterface").empty());
     ExpectNothingLeft(library);
 }
@@ -181,14 +187,60 @@ TEST_P(Failure, ShowsTheMessageOnceAndLeavesNothingLoaded) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, Failure,
     ::testing::Values(
-        FailureCase{"LibraryMissing", "/nonexistent/libbusifcfg.so", {0}, {}, 1, 0},
-        FailureCase{"EnumerateMissing", BUSIFCFG_WITHOUT_ENUMERATE_PATH, {0}, {}, 1, 0},
-        FailureCase{"ConfigureMissing", BUSIFCFG_WITHOUT_CONFIGURE_PATH, {0}, {}, 1, 0},
-        FailureCase{"EnumerationZero", nullptr, {0, 1}, {}, 0, 1},
-        FailureCase{"CountZero", nullptr, {0, 1}, 0u, 1, 0},
-        FailureCase{"NoMatchingKey", nullptr, {0, 1, 2}, {}, 1, 3},
-        FailureCase{"KeyBeyondCount", nullptr, {0, 1, 2}, 2u, 1, 2},
-        FailureCase{"KeyOnlyBeyondTable", nullptr, FullTable(), 1000u, 1, 5000}),
+        FailureCase{"LibraryMissing",
+                    "/nonexistent/libbusifcfg.so",
+                    {0},
+                    {},
+                    1,
+                    0,
+                    "cannot load the GPIB driver configuration library "
+                    "/nonexistent/libbusifcfg.so: /nonexistent/libbusifcfg.so: cannot open"},
+        FailureCase{"EnumerateMissing",
+                    BUSIFCFG_WITHOUT_ENUMERATE_PATH,
+                    {0},
+                    {},
+                    1,
+                    0,
+                    "the GPIB driver configuration library " BUSIFCFG_WITHOUT_ENUMERATE_PATH
+                    " has no EnumerateGpibInterfaces"},
+        FailureCase{"ConfigureMissing",
+                    BUSIFCFG_WITHOUT_CONFIGURE_PATH,
+                    {0},
+                    {},
+                    1,
+                    0,
+                    "the GPIB driver configuration library " BUSIFCFG_WITHOUT_CONFIGURE_PATH
+                    " has no ConfigureGpibInterface"},
+        FailureCase{"EnumerationZero",
+                    nullptr,
+                    {0, 1},
+                    {},
+                    0,
+                    1,
+                    "EnumerateGpibInterfaces of " BUSIFCFG_DRIVER_PATH " reported a failure"},
+        FailureCase{"CountZero",
+                    nullptr,
+                    {0, 1},
+                    0u,
+                    1,
+                    0,
+                    BUSIFCFG_DRIVER_PATH " knows no GPIB interface"},
+        FailureCase{"NoMatchingKey",
+                    nullptr,
+                    {0, 1, 2},
+                    {},
+                    1,
+                    3,
+                    BUSIFCFG_DRIVER_PATH " knows no GPIB interface with the key 3"},
+        FailureCase{"KeyBeyondCount",
+                    nullptr,
+                    {0, 1, 2},
+                    2u,
+                    1,
+                    2,
+                    BUSIFCFG_DRIVER_PATH " knows no GPIB interface with the key 2"},
+        FailureCase{"KeyOnlyBeyondTable", nullptr, FullTable(), 1000u, 1, 5000,
+                    BUSIFCFG_DRIVER_PATH " knows no GPIB interface with the key 5000"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(HandOffTest, MissingFunctionIsFoundOutBeforeAnythingIsCalled) {

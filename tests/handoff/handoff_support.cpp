@@ -97,6 +97,10 @@ platform::LibraryHandle CountingLoader::Load(const std::string& fileName) {
     return handle;
 }
 
+std::string CountingLoader::LastError() const {
+    return platform::SystemLibraryLoader().LastError();
+}
+
 void* CountingLoader::FindSymbol(platform::LibraryHandle library, const char* name) {
     symbols.emplace_back(name);
     return platform::SystemLibraryLoader().FindSymbol(library, name);

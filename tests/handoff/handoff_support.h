@@ -53,6 +53,7 @@ public:
     platform::LibraryHandle Load(const std::string& fileName) override;
     void* FindSymbol(platform::LibraryHandle library, const char* name) override;
     void Unload(platform::LibraryHandle library) override;
+    std::string LastError() const override;
 
     int loads = 0;   // successful loads
     int unloads = 0; // unloads of a handle that was loaded and not yet unloaded

@@ -74,6 +74,7 @@ struct ModuleFailureCase {
     std::optional<std::uint32_t> count;
     std::int32_t enumerateResult;
     std::uint32_t interfaceKey;
+    const char* cause; // the line on standard error
 };
 
 void PrintTo(const ModuleFailureCase& c, std::ostream* os) {
@@ -97,8 +98,15 @@ TEST_P(ModuleFailure, ShowsTheModuleMessageBoxOnce) {
     driver_.Configure(config);
 
     testsupport::ModalDriver watch;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Call(c.interfaceKey), -1);
+    const std::string said = testing::internal::GetCapturedStderr();
 
+    // The cause, which the message does not tell, for a person at a terminal.
+    // (The toolkit may add lines of its own.)
+    const std::string line = std::string("qxgpibconf: ") + c.cause + "\n";
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find("qxgpibconf:"), said.rfind("qxgpibconf:")) << said;
     ASSERT_EQ(watch.seen().size(), 1u);
     const auto& box = watch.seen()[0];
     EXPECT_EQ(box.title, "QLN");
@@ -110,11 +118,25 @@ TEST_P(ModuleFailure, ShowsTheModuleMessageBoxOnce) {
     EXPECT_FALSE(testos::LibraryResident(kDriver));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ModuleFailure,
-                         ::testing::Values(ModuleFailureCase{"EnumerationZero", {0, 1}, {}, 0, 1},
-                                           ModuleFailureCase{"CountZero", {0, 1}, 0u, 1, 0},
-                                           ModuleFailureCase{"NoMatchingKey", {0, 1}, {}, 1, 2}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ModuleFailure,
+    ::testing::Values(ModuleFailureCase{"EnumerationZero",
+                                        {0, 1},
+                                        {},
+                                        0,
+                                        1,
+                                        "EnumerateGpibInterfaces of libbusifcfg.so "
+                                        "reported a failure"},
+                      ModuleFailureCase{
+                          "CountZero", {0, 1}, 0u, 1, 0, "libbusifcfg.so knows no GPIB interface"},
+                      ModuleFailureCase{"NoMatchingKey",
+                                        {0, 1},
+                                        {},
+                                        1,
+                                        2,
+                                        "libbusifcfg.so knows no GPIB interface with "
+                                        "the key 2"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // What `quillon gpib-intf KEY` shows: the driver's own dialog, whose answer comes back.
 TEST_F(ModuleHandOff, DriverDialogAnswerComesBack) {

@@ -37,12 +37,12 @@ struct Flags {
 
 // What a command was given: its targets and files in the order it takes them.
 struct Operands {
-    std::vector<CfgTarget> targets;
+    std::vector<cli::Target> targets;
     std::vector<std::string> files;
 };
 
 struct Context {
-    const CfgCommandIo& io;
+    const cli::CommandIo& io;
     const Operands& operands;
     const Flags& flags;
 };
@@ -63,13 +63,13 @@ constexpr Command kCommands[] = {
      "the VISA library, what it lacks, and every GPIB-VXI instrument it lists "
      "with its identification",
      "0: the library is usable; 1: it is missing or lacks a function.",
-     [](const Context& c) { return CfgInfo(c.io); }},
+     [](const Context& c) { return cli::Info(c.io); }},
     {"show", "TARGET", "T", "every field of a configuration", "0: shown; 1: it could not be read.",
-     [](const Context& c) { return CfgShow(c.io, c.operands.targets[0], c.flags.json); }},
+     [](const Context& c) { return cli::Show(c.io, c.operands.targets[0], c.flags.json); }},
     {"backup", "TARGET FILE", "TF", "save a controller's configuration in FILE",
      "0: saved (with a warning for values the pages refuse); 1: not saved.",
      [](const Context& c) {
-         return CfgBackupTo(c.io, c.operands.targets[0], c.operands.files[0]);
+         return cli::BackupTo(c.io, c.operands.targets[0], c.operands.files[0]);
      }},
     {"restore", "FILE TARGET", "FC",
      "write FILE's configuration to a controller, only what differs, and read it back",
@@ -77,12 +77,14 @@ constexpr Command kCommands[] = {
      "but not verified (run diff), or refused, or the controller may still be in configuration "
      "mode (each says so).",
      [](const Context& c) {
-         return CfgRestore(c.io, c.operands.files[0], c.operands.targets[0],
-                           {c.flags.dryRun, c.flags.keepAddresses});
+         return cli::Restore(c.io, c.operands.files[0], c.operands.targets[0],
+                             {c.flags.dryRun, c.flags.keepAddresses});
      }},
     {"diff", "A B", "TT", "the fields that differ between A and B (each a TARGET)",
      "0: equal; 1: different; 2: an error (bad arguments too).",
-     [](const Context& c) { return CfgDiff(c.io, c.operands.targets[0], c.operands.targets[1]); }},
+     [](const Context& c) {
+         return cli::Diff(c.io, c.operands.targets[0], c.operands.targets[1]);
+     }},
 };
 
 // The sheets' commands, and where --module must stand.
@@ -151,7 +153,7 @@ std::string Wrapped(const std::string& text) {
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "quillon: %s\nRun quillon --help for the commands.\n", problem.c_str());
-    return kCfgExitUsage;
+    return cli::kExitUsage;
 }
 
 bool IsCommand(std::string_view word) {
@@ -173,7 +175,7 @@ bool IsCommand(std::string_view word) {
 bool ParseSheetCall(const std::string& command, std::vector<std::string> words, SheetCall* call,
                     std::string* problem) {
     if (command == "gpib-intf") {
-        const auto key = words.size() == 1 ? CfgParseNumber(words[0], 0xFFFFFFFF) : std::nullopt;
+        const auto key = words.size() == 1 ? cli::ParseNumber(words[0], 0xFFFFFFFF) : std::nullopt;
         if (!key) {
             *problem = "gpib-intf takes one KEY; KEY must be a number from 0 to 4294967295";
             return false;
@@ -185,9 +187,9 @@ bool ParseSheetCall(const std::string& command, std::vector<std::string> words, 
     if (words.empty() || words[0] != "--resource") {
         words.insert(words.begin(), "gpib-vxi");
     }
-    CfgTarget target;
+    cli::Target target;
     if (words.size() != (words[0] == "--resource" ? 2U : 3U) ||
-        !CfgTakeTarget(words, &target, problem, false)) {
+        !cli::TakeTarget(words, &target, problem, false)) {
         *problem = "gpib-vxi takes BOARD LA, numbers from 0 to 255, or --resource NAME";
         return false;
     }
@@ -209,8 +211,8 @@ bool TakeOperands(std::vector<std::string> words, std::string_view pattern, Oper
             words.erase(words.begin());
             continue;
         }
-        CfgTarget target;
-        if (!CfgTakeTarget(words, &target, problem, kind == 'T')) {
+        cli::Target target;
+        if (!cli::TakeTarget(words, &target, problem, kind == 'T')) {
             return false;
         }
         operands->targets.push_back(target);
@@ -237,8 +239,8 @@ bool ModuleOptionLacksPath(int argc, char** argv) {
 }
 
 // The link's messages on standard error, clear of the progress bar.
-void ConnectLinkToStderr(CfgProgress& progress) {
-    CfgConnectLink(progress, [&progress](const std::string& text) {
+void ConnectLinkToStderr(cli::Progress& progress) {
+    cli::ConnectLink(progress, [&progress](const std::string& text) {
         // Line by line, each with what a terminal could act on spelled out: the messages hold
         // names and replies from outside.
         progress.ClearLine();
@@ -336,15 +338,15 @@ int Run(int argc, char** argv) {
     }
 
     cli::CatchInterrupts();
-    CfgProgress progress(stderr, !flags.quiet && CfgProgress::StderrIsTerminal());
+    cli::Progress progress(stderr, !flags.quiet && cli::Progress::StderrIsTerminal());
     ConnectLinkToStderr(progress);
-    const CfgCommandIo io{stdout, stderr, &progress};
+    const cli::CommandIo io{stdout, stderr, &progress};
     try {
         return command->run({io, operands, flags});
     } catch (const std::exception& e) {
         progress.End();
         std::fprintf(stderr, "quillon: %s\n", e.what());
-        return std::string_view(command->name) == "diff" ? kCfgExitUsage : kCfgExitFailed;
+        return std::string_view(command->name) == "diff" ? cli::kExitUsage : cli::kExitFailed;
     }
 }
 
@@ -358,5 +360,5 @@ int main(int argc, char** argv) {
     } catch (...) {
         std::fprintf(stderr, "quillon: stopped by an unexpected error\n");
     }
-    return kCfgExitFailed;
+    return cli::kExitFailed;
 }

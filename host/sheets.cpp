@@ -60,14 +60,14 @@ int CallModule(const platform::LoadedLibrary& module, const std::string& moduleP
         const auto configure = module.Find<ConfigureGpibIntfFn>("ConfigureGpibIntf");
         if (configure == nullptr) {
             std::fprintf(stderr, "quillon: %s has no ConfigureGpibIntf\n", modulePath.c_str());
-            return kCfgExitUsage;
+            return cli::kExitUsage;
         }
         return configure(call.key, 0, 0);
     }
     const auto configure = module.Find<ConfigureGpibVxiFn>("ConfigureGpibVxi");
     if (configure == nullptr) {
         std::fprintf(stderr, "quillon: %s has no ConfigureGpibVxi\n", modulePath.c_str());
-        return kCfgExitUsage;
+        return cli::kExitUsage;
     }
     return configure(Resource(call), call.interfaceType, 0);
 }
@@ -82,13 +82,13 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
                      "on a desktop session or under a virtual display, e.g. xvfb-run -a quillon "
                      "...\n",
                      problem.c_str());
-        return kCfgExitUsage;
+        return cli::kExitUsage;
     }
     // The module uses this application rather than one of its own, so that the signals below
     // reach its loop and the module's word on the close step reaches this function.
     g_argc = 1;
-    QApplication app(g_argc, g_argv);
     display.Release();
+    QApplication app(g_argc, g_argv);
     const SheetSignals sheetSignals;
 
     // One session per controller, from before the module's first command until it returns. A
@@ -99,21 +99,21 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
         lock = std::make_unique<cli::SessionLock>(name);
         if (lock->state() != cli::SessionLock::State::Held) {
             Refuse(lock->Refusal());
-            return kCfgExitFailed;
+            return cli::kExitFailed;
         }
     }
 
     if (modulePath.empty()) {
         modulePath = DefaultModulePath();
     }
-    int result = kCfgExitUsage;
+    int result = cli::kExitUsage;
     {
         // The module, loaded for the length of one call.
         const platform::LoadedLibrary module(modulePath);
         if (module.handle() == nullptr) {
             std::fprintf(stderr, "quillon: cannot load the configuration module %s: %s\n",
                          modulePath.c_str(), platform::SystemLibraryLoader().LastError().c_str());
-            return kCfgExitUsage;
+            return cli::kExitUsage;
         }
         if (sheetSignals.received() == 0) {
             result = CallModule(module, modulePath, call);

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace cli {
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -89,7 +91,7 @@ CfgRecord Decoded(const CfgImage& image) {
 
 Json FieldsJson(const CfgImage& image) {
     Json fields = Json::object();
-    for (const CfgFieldText& field : CfgDescribeFields(Decoded(image))) {
+    for (const FieldText& field : DescribeFields(Decoded(image))) {
         fields[field.page][field.name] = field.value;
     }
     return fields;
@@ -103,7 +105,7 @@ const Json* Member(const Json& document, const char* key) {
 // An outside value as a message shows it: a string by a short prefix, a container by its kind.
 std::string Describe(const Json& value) {
     if (value.is_string()) {
-        return cli::QuotePrefix(value.get_ref<const std::string&>());
+        return QuotePrefix(value.get_ref<const std::string&>());
     }
     if (value.is_array()) {
         return "[...]";
@@ -160,7 +162,7 @@ std::string SyntaxProblem(const nlohmann::json::parse_error& problem) {
     std::string_view told =
         start == std::string_view::npos ? std::string_view("syntax error") : what.substr(start + 2);
     told = told.substr(0, told.find("; last read:"));
-    return cli::EscapeControls(told);
+    return EscapeControls(told);
 }
 
 // Refuses text that is no JSON, or JSON deeper than a backup could be, saying where; else the
@@ -170,7 +172,7 @@ bool ParseDocument(const std::string& text, Json* document, std::string* error) 
         *error = "the file is empty, not a configuration backup";
         return false;
     }
-    if (const std::size_t bad = cli::FirstNonUtf8(text); bad != std::string_view::npos) {
+    if (const std::size_t bad = FirstNonUtf8(text); bad != std::string_view::npos) {
         *error = "not valid JSON: " + PositionOf(text, bad) + " (byte offset " +
                  std::to_string(bad) + "): not UTF-8";
         return false;
@@ -205,10 +207,10 @@ bool StringMember(const Json& document, const char* key, std::string* value) {
 
 } // namespace
 
-std::string CfgBackupToJson(const CfgBackup& backup) {
+std::string BackupToJson(const Backup& backup) {
     Json document;
-    document["format"] = kCfgBackupFormatName;
-    document["formatVersion"] = kCfgBackupFormatVersion;
+    document["format"] = kBackupFormatName;
+    document["formatVersion"] = kBackupFormatVersion;
     document["resource"] = backup.resource;
     document["time"] = backup.time;
     document["identification"] = backup.identification;
@@ -220,8 +222,8 @@ std::string CfgBackupToJson(const CfgBackup& backup) {
     return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
-bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* error,
-                       std::vector<std::string>* warnings) {
+bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
+                    std::vector<std::string>* warnings) {
     Json document;
     if (!ParseDocument(text, &document, error)) {
         return false;
@@ -232,21 +234,20 @@ bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* 
         return false;
     }
     const Json* format = Member(document, "format");
-    if (format == nullptr || !format->is_string() || *format != kCfgBackupFormatName) {
-        *error = "not a configuration backup (no \"format\": \"" +
-                 std::string(kCfgBackupFormatName) + "\"" +
-                 (format != nullptr ? ", but " + Describe(*format) : std::string()) + ")";
+    if (format == nullptr || !format->is_string() || *format != kBackupFormatName) {
+        *error = "not a configuration backup (no \"format\": \"" + std::string(kBackupFormatName) +
+                 "\"" + (format != nullptr ? ", but " + Describe(*format) : std::string()) + ")";
         return false;
     }
     const Json* version = Member(document, "formatVersion");
     if (version == nullptr || !version->is_number_integer() ||
-        version->get<long long>() != kCfgBackupFormatVersion) {
+        version->get<long long>() != kBackupFormatVersion) {
         *error = "format version " + (version != nullptr ? Describe(*version) : "(none)") +
                  " is not known; this program reads version " +
-                 std::to_string(kCfgBackupFormatVersion);
+                 std::to_string(kBackupFormatVersion);
         return false;
     }
-    CfgBackup read;
+    Backup read;
     std::string hex;
     if (!StringMember(document, "image", &hex) || !ImageFromHex(hex, &read.image)) {
         *error = "the image is not 256 bytes in hex (512 hex digits)";
@@ -270,7 +271,7 @@ bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* 
     StringMember(document, "time", &read.time);
 
     if (const Json* fields = Member(document, "fields"); fields != nullptr) {
-        for (const CfgFieldText& field : CfgDescribeFields(Decoded(read.image))) {
+        for (const FieldText& field : DescribeFields(Decoded(read.image))) {
             const Json* page = Member(*fields, field.page.c_str());
             const Json* value =
                 page != nullptr && page->is_object() ? Member(*page, field.name.c_str()) : nullptr;
@@ -286,7 +287,7 @@ bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* 
     return true;
 }
 
-std::string CfgBackupTimeNow() {
+std::string BackupTimeNow() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
@@ -294,3 +295,5 @@ std::string CfgBackupTimeNow() {
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }
+
+} // namespace cli

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-// The version this program writes and the only one it reads.
-inline constexpr int kCfgBackupFormatVersion = 1;
-// The value of the document's "format" key.
-inline constexpr const char* kCfgBackupFormatName = "tessel-configuration";
+namespace cli {
 
-struct CfgBackup {
+// The version this program writes and the only one it reads.
+inline constexpr int kBackupFormatVersion = 1;
+// The value of the document's "format" key.
+inline constexpr const char* kBackupFormatName = "tessel-configuration";
+
+struct Backup {
     CfgImage image{};
     std::string resource;       // the VISA resource it was read from
     std::string identification; // the controller's reply to *IDN?
@@ -22,18 +24,20 @@ struct CfgBackup {
 
 // The document, indented; every control character and everything beyond ASCII is escaped, so
 // the text can be shown as it is. A reply that is not UTF-8 has U+FFFD for its bad bytes.
-std::string CfgBackupToJson(const CfgBackup& backup);
+std::string BackupToJson(const Backup& backup);
 
-// Reads a document written by CfgBackupToJson. False, with *error saying what is wrong, for a
-// text that is not such a document, a format version other than kCfgBackupFormatVersion, an
+// Reads a document written by BackupToJson. False, with *error saying what is wrong, for a
+// text that is not such a document, a format version other than kBackupFormatVersion, an
 // image that is not 256 bytes of hex, or a checksum that does not match the image. Fields that
 // disagree with the image are named in *warnings (the image is what counts).
 // A text that is no JSON is reported by line and column ("not valid JSON: line 3, column 14:
 // ..."), a byte that is no UTF-8 by its offset too. Nesting deeper than 16 levels (a backup has
 // 3) is refused by a scan of the text before it is parsed. Messages and warnings quote a value
-// from the file by a short prefix with its control characters escaped (cli::QuotePrefix).
-bool CfgBackupFromJson(const std::string& text, CfgBackup* backup, std::string* error,
-                       std::vector<std::string>* warnings);
+// from the file by a short prefix with its control characters escaped (QuotePrefix).
+bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
+                    std::vector<std::string>* warnings);
 
-// The current time as CfgBackup::time holds it.
-std::string CfgBackupTimeNow();
+// The current time as Backup::time holds it.
+std::string BackupTimeNow();
+
+} // namespace cli

@@ -16,17 +16,19 @@
 #include <cstdint>
 #include <string>
 
+namespace cli {
+
 namespace {
 
 // A configuration as a command uses it, from a controller or from a file.
 struct Loaded {
     CfgRecord record{};
-    CfgBackup backup;
+    Backup backup;
 };
 
 } // namespace
 
-std::optional<std::uint32_t> CfgParseNumber(std::string_view digits, std::uint32_t max) {
+std::optional<std::uint32_t> ParseNumber(std::string_view digits, std::uint32_t max) {
     int base = 10;
     if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         digits.remove_prefix(2);
@@ -42,9 +44,9 @@ std::optional<std::uint32_t> CfgParseNumber(std::string_view digits, std::uint32
     return value;
 }
 
-std::optional<std::uintptr_t> CfgParsePackedAddress(std::string_view board, std::string_view la) {
-    const auto b = CfgParseNumber(board, 255);
-    const auto l = CfgParseNumber(la, 255);
+std::optional<std::uintptr_t> ParsePackedAddress(std::string_view board, std::string_view la) {
+    const auto b = ParseNumber(board, 255);
+    const auto l = ParseNumber(la, 255);
     if (!b || !l) {
         return std::nullopt;
     }
@@ -57,35 +59,35 @@ namespace {
 // step.
 void Print(std::FILE* stream, const std::string& text) {
     if (std::fputs(text.c_str(), stream) < 0 && errno == EPIPE) {
-        cli::NoteClosedOutput();
+        NoteClosedOutput();
     }
 }
 
 void Flush(std::FILE* stream) {
     if (std::fflush(stream) != 0 && errno == EPIPE) {
-        cli::NoteClosedOutput();
+        NoteClosedOutput();
     }
 }
 
-void Fail(const CfgCommandIo& io, const std::string& text) {
+void Fail(const CommandIo& io, const std::string& text) {
     io.progress->ClearLine();
     Print(io.err, "quillon: " + text + "\n");
 }
 
 // A name or text from outside, as printed.
 std::string Shown(const std::string& text) {
-    return cli::EscapeControls(text);
+    return EscapeControls(text);
 }
 
-bool ReadBackupFile(const CfgCommandIo& io, const std::string& path, CfgBackup* backup) {
+bool ReadBackupFile(const CommandIo& io, const std::string& path, Backup* backup) {
     std::string text;
     std::string error;
-    if (!CfgReadFile(path, &text, &error)) {
+    if (!ReadFile(path, &text, &error)) {
         Fail(io, error);
         return false;
     }
     std::vector<std::string> warnings;
-    if (!CfgBackupFromJson(text, backup, &error, &warnings)) {
+    if (!BackupFromJson(text, backup, &error, &warnings)) {
         Fail(io, Shown(path) + ": " + error);
         return false;
     }
@@ -97,17 +99,16 @@ bool ReadBackupFile(const CfgCommandIo& io, const std::string& path, CfgBackup* 
 
 // Ends a session on a controller: its close step, then what an interrupt or a failed close
 // makes of the command's status.
-int Finish(const CfgCommandIo& io, CfgController& controller, int status,
-           int failed = kCfgExitFailed) {
+int Finish(const CommandIo& io, Controller& controller, int status, int failed = kExitFailed) {
     const bool entered = controller.enteredConfigMode();
     const bool left = controller.Close();
     const std::string name = Shown(controller.resource());
-    if (const int signal = cli::Interrupted(); signal != 0) {
+    if (const int signal = Interrupted(); signal != 0) {
         Fail(io, "interrupted; " + name +
                      (!entered ? " was not in configuration mode"
                       : left   ? " left configuration mode"
                                : " may still be in configuration mode"));
-        return cli::InterruptedExitStatus(signal);
+        return InterruptedExitStatus(signal);
     }
     if (!left) {
         Fail(io, name + " may still be in configuration mode: its close step failed; run quillon "
@@ -119,8 +120,8 @@ int Finish(const CfgCommandIo& io, CfgController& controller, int status,
 
 // Reads the target whole; a controller is opened and closed again. The exit status, or
 // nothing when the configuration is loaded.
-std::optional<int> Load(const CfgCommandIo& io, const CfgTarget& target, Loaded* loaded,
-                        int failed = kCfgExitFailed) {
+std::optional<int> Load(const CommandIo& io, const Target& target, Loaded* loaded,
+                        int failed = kExitFailed) {
     if (target.isFile) {
         if (!ReadBackupFile(io, target.name, &loaded->backup)) {
             return failed;
@@ -128,17 +129,17 @@ std::optional<int> Load(const CfgCommandIo& io, const CfgTarget& target, Loaded*
         CfgDecode(loaded->backup.image, &loaded->record);
         return std::nullopt;
     }
-    CfgController controller(*io.progress);
+    Controller controller(*io.progress);
     const bool opened = controller.Open(target.name);
     if (opened) {
         loaded->record = controller.Held();
         loaded->backup.image = controller.HeldImage();
         loaded->backup.resource = target.name;
         loaded->backup.identification = controller.Identification();
-        loaded->backup.time = CfgBackupTimeNow();
+        loaded->backup.time = BackupTimeNow();
     }
-    const int status = Finish(io, controller, opened ? kCfgExitOk : failed, failed);
-    if (status != kCfgExitOk) {
+    const int status = Finish(io, controller, opened ? kExitOk : failed, failed);
+    if (status != kExitOk) {
         return status;
     }
     return std::nullopt;
@@ -153,12 +154,12 @@ std::string Trimmed(std::string text) {
 
 void PrintFields(std::FILE* out, const CfgRecord& record) {
     std::size_t width = 0;
-    const std::vector<CfgFieldText> fields = CfgDescribeFields(record);
-    for (const CfgFieldText& field : fields) {
+    const std::vector<FieldText> fields = DescribeFields(record);
+    for (const FieldText& field : fields) {
         width = std::max(width, field.name.size());
     }
     std::string page;
-    for (const CfgFieldText& field : fields) {
+    for (const FieldText& field : fields) {
         if (field.page != page) {
             page = field.page;
             Print(out, "\n" + field.sheet + " / " + page + "\n");
@@ -168,15 +169,15 @@ void PrintFields(std::FILE* out, const CfgRecord& record) {
     }
 }
 
-void PrintChanges(std::FILE* out, const std::vector<CfgFieldChange>& changes) {
-    for (const CfgFieldChange& change : changes) {
+void PrintChanges(std::FILE* out, const std::vector<FieldChange>& changes) {
+    for (const FieldChange& change : changes) {
         Print(out, "  " + change.page + ": " + change.name + ": " + change.before + " -> " +
                        change.after + "\n");
     }
 }
 
-void PrintRefusals(const CfgCommandIo& io, const std::vector<CfgFieldRefusal>& refusals) {
-    for (const CfgFieldRefusal& refusal : refusals) {
+void PrintRefusals(const CommandIo& io, const std::vector<FieldRefusal>& refusals) {
+    for (const FieldRefusal& refusal : refusals) {
         Print(io.err, "  " + refusal.page + ": " + refusal.name + " " + refusal.value + ": " +
                           refusal.reason + "\n");
     }
@@ -190,14 +191,14 @@ CfgImage Encoded(CfgRecord record) {
 
 // A backup read from another controller carries that controller's addresses; they are
 // written with it unless the target keeps its own.
-void HandleAddresses(const CfgCommandIo& io, const CfgBackup& backup, const std::string& file,
-                     const CfgRecord& held, const CfgTarget& target, bool keep, CfgRecord* wanted) {
+void HandleAddresses(const CommandIo& io, const Backup& backup, const std::string& file,
+                     const CfgRecord& held, const Target& target, bool keep, CfgRecord* wanted) {
     if (keep) {
         wanted->logicalAddr = held.logicalAddr;
         wanted->gpibPrimaryAddr = held.gpibPrimaryAddr;
         return;
     }
-    if (cli::LockFileName(backup.resource) == cli::LockFileName(target.name)) {
+    if (LockFileName(backup.resource) == LockFileName(target.name)) {
         return;
     }
     Fail(
@@ -212,16 +213,16 @@ void HandleAddresses(const CfgCommandIo& io, const CfgBackup& backup, const std:
 }
 
 // After a write, or a write that failed: what the controller holds now, as a read-back shows.
-int Verify(const CfgCommandIo& io, CfgController& controller, bool written, const CfgImage& before,
+int Verify(const CommandIo& io, Controller& controller, bool written, const CfgImage& before,
            const CfgImage& wanted, const std::string& file, const std::string& name) {
     const std::string check =
         "; run quillon diff " + Shown(file) + " --resource " + name + " to see what it holds";
-    if (cli::Interrupted() != 0) {
+    if (Interrupted() != 0) {
         // The write ended; the read-back is a step of its own and is not begun.
         if (written) {
             Fail(io, "the configuration was written to " + name + " but not read back" + check);
         }
-        return kCfgExitFailed;
+        return kExitFailed;
     }
     CfgImage held{};
     if (!controller.ReadBack(&held)) {
@@ -231,25 +232,25 @@ int Verify(const CfgCommandIo& io, CfgController& controller, bool written, cons
                            " failed, and so did the read-back: it may hold its old "
                            "configuration or the new one" +
                            check);
-        return kCfgExitFailed;
+        return kExitFailed;
     }
     if (held == wanted) {
         Print(io.out,
               "Written and read back: " + name + " holds the configuration of " + file + "\n");
-        return kCfgExitOk;
+        return kExitOk;
     }
     if (held == before) {
         Fail(io, "nothing was written: " + name + " keeps its old configuration");
-        return kCfgExitFailed;
+        return kExitFailed;
     }
     Fail(io, name + " holds neither its old configuration nor the one written" + check);
-    return kCfgExitFailed;
+    return kExitFailed;
 }
 
 } // namespace
 
-bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::string* error,
-                   bool fileAllowed) {
+bool TakeTarget(std::vector<std::string>& words, Target* target, std::string* error,
+                bool fileAllowed) {
     const char* expected = fileAllowed
                                ? "a TARGET is missing (gpib-vxi BOARD LA, --resource NAME or a "
                                  "backup file)"
@@ -261,7 +262,7 @@ bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::stri
     char name[kCfgResourceNameSize] = {};
     if (words[0] == "gpib-vxi") {
         const auto address =
-            words.size() >= 3 ? CfgParsePackedAddress(words[1], words[2]) : std::nullopt;
+            words.size() >= 3 ? ParsePackedAddress(words[1], words[2]) : std::nullopt;
         if (!address) {
             *error = "gpib-vxi takes BOARD and LA, numbers from 0 to 255";
             return false;
@@ -284,11 +285,11 @@ bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::stri
         return true;
     }
     if (words[0].empty() || words[0][0] == '-') {
-        *error = "unknown option " + cli::EscapeControls(words[0]);
+        *error = "unknown option " + EscapeControls(words[0]);
         return false;
     }
     if (!fileAllowed) {
-        *error = std::string(expected) + "; " + cli::QuotePrefix(words[0]) + " is a file";
+        *error = std::string(expected) + "; " + QuotePrefix(words[0]) + " is a file";
         return false;
     }
     *target = {true, words[0], 0, 0};
@@ -296,14 +297,14 @@ bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::stri
     return true;
 }
 
-int CfgShow(const CfgCommandIo& io, const CfgTarget& target, bool json) {
+int Show(const CommandIo& io, const Target& target, bool json) {
     Loaded loaded;
     if (const std::optional<int> status = Load(io, target, &loaded)) {
         return *status;
     }
     if (json) {
-        Print(io.out, CfgBackupToJson(loaded.backup));
-        return kCfgExitOk;
+        Print(io.out, BackupToJson(loaded.backup));
+        return kExitOk;
     }
     Print(io.out, "Resource:        " + Shown(loaded.backup.resource) + "\n");
     Print(io.out, "Identification:  " + Shown(Trimmed(loaded.backup.identification)) + "\n");
@@ -312,21 +313,21 @@ int CfgShow(const CfgCommandIo& io, const CfgTarget& target, bool json) {
     }
     PrintFields(io.out, loaded.record);
     Flush(io.out);
-    return cli::Interrupted() != 0 ? cli::InterruptedExitStatus(cli::Interrupted()) : kCfgExitOk;
+    return Interrupted() != 0 ? InterruptedExitStatus(Interrupted()) : kExitOk;
 }
 
-int CfgBackupTo(const CfgCommandIo& io, const CfgTarget& source, const std::string& file) {
+int BackupTo(const CommandIo& io, const Target& source, const std::string& file) {
     Loaded loaded;
     if (const std::optional<int> status = Load(io, source, &loaded)) {
         return *status;
     }
     std::string error;
-    if (!CfgWriteFileAtomically(file, CfgBackupToJson(loaded.backup), &error)) {
+    if (!WriteFileAtomically(file, BackupToJson(loaded.backup), &error)) {
         Fail(io, error);
-        return kCfgExitFailed;
+        return kExitFailed;
     }
     Print(io.out, "Saved the configuration of " + Shown(source.name) + " in " + Shown(file) + "\n");
-    const std::vector<CfgFieldRefusal> refusals = CfgCheckFields(loaded.record);
+    const std::vector<FieldRefusal> refusals = CheckFields(loaded.record);
     if (!refusals.empty()) {
         Fail(io, "warning: " + Shown(source.name) + " holds " + std::to_string(refusals.size()) +
                      (refusals.size() == 1 ? " value" : " values") +
@@ -334,19 +335,19 @@ int CfgBackupTo(const CfgCommandIo& io, const CfgTarget& source, const std::stri
                      "that holds it already:");
         PrintRefusals(io, refusals);
     }
-    return kCfgExitOk;
+    return kExitOk;
 }
 
-int CfgRestore(const CfgCommandIo& io, const std::string& file, const CfgTarget& target,
-               const CfgRestoreOptions& options) {
-    CfgBackup backup;
+int Restore(const CommandIo& io, const std::string& file, const Target& target,
+            const RestoreOptions& options) {
+    Backup backup;
     if (!ReadBackupFile(io, file, &backup)) {
-        return kCfgExitFailed;
+        return kExitFailed;
     }
     const std::string name = Shown(target.name);
-    CfgController controller(*io.progress);
+    Controller controller(*io.progress);
     if (!controller.Open(target.name)) {
-        return Finish(io, controller, kCfgExitFailed);
+        return Finish(io, controller, kExitFailed);
     }
     CfgRecord held = controller.Held();
     const CfgImage before = Encoded(held);
@@ -357,26 +358,26 @@ int CfgRestore(const CfgCommandIo& io, const std::string& file, const CfgTarget&
     // values and all, needs nothing.
     if (CfgImagesDiffer(&held, &wanted) == 0) {
         Print(io.out, name + " holds this configuration already; nothing to write\n");
-        return Finish(io, controller, kCfgExitOk);
+        return Finish(io, controller, kExitOk);
     }
-    const std::vector<CfgFieldRefusal> refusals = CfgCheckFields(wanted);
+    const std::vector<FieldRefusal> refusals = CheckFields(wanted);
     if (!refusals.empty()) {
         Fail(io, Shown(file) + ": the record's setters refuse " + std::to_string(refusals.size()) +
                      (refusals.size() == 1 ? " field" : " fields") + "; nothing was written");
         PrintRefusals(io, refusals);
-        return Finish(io, controller, kCfgExitFailed);
+        return Finish(io, controller, kExitFailed);
     }
     Print(io.out, "Changes to " + name + ":\n");
-    PrintChanges(io.out, CfgDiffFields(held, wanted));
+    PrintChanges(io.out, DiffFields(held, wanted));
     if (options.dryRun) {
         Print(io.out, "Dry run: nothing written\n");
         Flush(io.out);
-        return Finish(io, controller, kCfgExitOk);
+        return Finish(io, controller, kExitOk);
     }
     Flush(io.out);
-    if (cli::Interrupted() != 0) {
+    if (Interrupted() != 0) {
         Fail(io, "nothing was written to " + name);
-        return Finish(io, controller, kCfgExitFailed);
+        return Finish(io, controller, kExitFailed);
     }
     const bool written = controller.Write(wanted);
     const int status = Verify(io, controller, written, before, Encoded(wanted), file, name);
@@ -384,21 +385,23 @@ int CfgRestore(const CfgCommandIo& io, const std::string& file, const CfgTarget&
     return Finish(io, controller, status);
 }
 
-int CfgDiff(const CfgCommandIo& io, const CfgTarget& a, const CfgTarget& b) {
+int Diff(const CommandIo& io, const Target& a, const Target& b) {
     Loaded first;
     Loaded second;
-    if (const std::optional<int> status = Load(io, a, &first, kCfgExitUsage)) {
+    if (const std::optional<int> status = Load(io, a, &first, kExitUsage)) {
         return *status;
     }
-    if (const std::optional<int> status = Load(io, b, &second, kCfgExitUsage)) {
+    if (const std::optional<int> status = Load(io, b, &second, kExitUsage)) {
         return *status;
     }
-    const std::vector<CfgFieldChange> changes = CfgDiffFields(first.record, second.record);
+    const std::vector<FieldChange> changes = DiffFields(first.record, second.record);
     if (changes.empty()) {
         Print(io.out, "The configurations are equal\n");
-        return kCfgExitOk;
+        return kExitOk;
     }
     Print(io.out, "--- " + Shown(a.name) + "\n+++ " + Shown(b.name) + "\n");
     PrintChanges(io.out, changes);
-    return kCfgExitFailed;
+    return kExitFailed;
 }
+
+} // namespace cli

@@ -14,18 +14,20 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int kCfgExitOk = 0;
-inline constexpr int kCfgExitFailed = 1;
-inline constexpr int kCfgExitUsage = 2;
+namespace cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
 
 // A number from 0 to max, decimal or hex with 0x in front.
-std::optional<std::uint32_t> CfgParseNumber(std::string_view text, std::uint32_t max);
+std::optional<std::uint32_t> ParseNumber(std::string_view text, std::uint32_t max);
 // BOARD and LA, each a number from 0 to 255, as the packed address of a GPIB-VXI controller:
 // the board in bits 8 to 15, the logical address in bits 0 to 7.
-std::optional<std::uintptr_t> CfgParsePackedAddress(std::string_view board, std::string_view la);
+std::optional<std::uintptr_t> ParsePackedAddress(std::string_view board, std::string_view la);
 
 // What a command works on: a controller by its VISA resource name, or a backup file.
-struct CfgTarget {
+struct Target {
     bool isFile = false;
     std::string name; // the resource name or the file's path
     // For a controller, how the module is asked for it: interface type 6 with the packed
@@ -36,23 +38,25 @@ struct CfgTarget {
 
 // Takes one target from the front of words: "gpib-vxi BOARD LA", "--resource NAME" or, where
 // files are allowed, a file. False, with *error, for words that are no such target.
-bool CfgTakeTarget(std::vector<std::string>& words, CfgTarget* target, std::string* error,
-                   bool fileAllowed = true);
+bool TakeTarget(std::vector<std::string>& words, Target* target, std::string* error,
+                bool fileAllowed = true);
 
 // Where a command writes: its result on out, causes and notes on err, waits through progress.
-struct CfgCommandIo {
+struct CommandIo {
     std::FILE* out;
     std::FILE* err;
-    CfgProgress* progress;
+    Progress* progress;
 };
 
-struct CfgRestoreOptions {
+struct RestoreOptions {
     bool dryRun = false;
     bool keepAddresses = false; // the target keeps its VXI logical and GPIB primary address
 };
 
-int CfgShow(const CfgCommandIo& io, const CfgTarget& target, bool json);
-int CfgBackupTo(const CfgCommandIo& io, const CfgTarget& source, const std::string& file);
-int CfgRestore(const CfgCommandIo& io, const std::string& file, const CfgTarget& target,
-               const CfgRestoreOptions& options);
-int CfgDiff(const CfgCommandIo& io, const CfgTarget& a, const CfgTarget& b);
+int Show(const CommandIo& io, const Target& target, bool json);
+int BackupTo(const CommandIo& io, const Target& source, const std::string& file);
+int Restore(const CommandIo& io, const std::string& file, const Target& target,
+            const RestoreOptions& options);
+int Diff(const CommandIo& io, const Target& a, const Target& b);
+
+} // namespace cli

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <utility>
 
+namespace cli {
+
 #ifndef TESSEL_VISA_LIBRARY
 #error "TESSEL_VISA_LIBRARY must name the VISA library"
 #endif
@@ -26,7 +28,7 @@ constexpr unsigned kWriteWaitMs = kCfgCmdAnnounceWrite.waitMs + kCfgImageWriteWa
                                   kCfgCmdAfterImage.waitMs + kCfgCmdEndOfWrite.waitMs;
 constexpr unsigned kCloseWaitMs = kCfgCmdLeaveConfigMode.waitMs + kCfgCmdEndOfSession.waitMs;
 
-CfgMessageSink g_sink;
+MessageSink g_sink;
 std::string g_resource; // the controller of the command, for the statuses' meanings
 
 // A status the link names ("... returned 0xbfff0011") is told by its name and meaning too.
@@ -41,8 +43,8 @@ void Tell(const std::string& text) {
     }
     const unsigned long status = std::strtoul(text.c_str() + at + 11, nullptr, 16);
     if (status >= 0x80000000UL && status <= 0xFFFFFFFFUL) {
-        g_sink(CfgExplainVisaStatus(static_cast<ViStatus>(static_cast<std::uint32_t>(status)),
-                                    g_resource));
+        g_sink(ExplainVisaStatus(static_cast<ViStatus>(static_cast<std::uint32_t>(status)),
+                                 g_resource));
     }
 }
 
@@ -54,16 +56,16 @@ CfgImage Encoded(CfgRecord record) {
 
 } // namespace
 
-const char* CfgVisaLibraryName() {
+const char* VisaLibraryName() {
     return TESSEL_VISA_LIBRARY;
 }
 
-CfgMessageSink CfgReplaceMessageSink(CfgMessageSink sink) {
+MessageSink ReplaceMessageSink(MessageSink sink) {
     std::swap(g_sink, sink);
     return sink;
 }
 
-void CfgConnectLink(CfgProgress& progress, CfgMessageSink sink) {
+void ConnectLink(Progress& progress, MessageSink sink) {
     g_sink = std::move(sink);
     CfgLinkEnvironment environment;
     environment.loader = &platform::SystemLibraryLoader();
@@ -76,20 +78,20 @@ void CfgConnectLink(CfgProgress& progress, CfgMessageSink sink) {
     CfgSetLinkEnvironment(environment);
 }
 
-CfgController::CfgController(CfgProgress& progress) : progress_(progress) {}
+Controller::Controller(Progress& progress) : progress_(progress) {}
 
-CfgController::~CfgController() {
+Controller::~Controller() {
     Close();
 }
 
-bool CfgController::Open(const std::string& resource) {
+bool Controller::Open(const std::string& resource) {
     Close();
     resource_ = resource;
     g_resource = resource;
     inUse_ = false;
-    lock_ = std::make_unique<cli::SessionLock>(resource);
-    if (lock_->state() != cli::SessionLock::State::Held) {
-        inUse_ = lock_->state() == cli::SessionLock::State::InUse;
+    lock_ = std::make_unique<SessionLock>(resource);
+    if (lock_->state() != SessionLock::State::Held) {
+        inUse_ = lock_->state() == SessionLock::State::InUse;
         Tell(lock_->Refusal());
         lock_.reset();
         return false;
@@ -102,19 +104,19 @@ bool CfgController::Open(const std::string& resource) {
     return record != nullptr;
 }
 
-const CfgRecord& CfgController::Held() const {
+const CfgRecord& Controller::Held() const {
     return *g_pReferenceCfg;
 }
 
-CfgImage CfgController::HeldImage() const {
+CfgImage Controller::HeldImage() const {
     return Encoded(*g_pReferenceCfg);
 }
 
-std::string CfgController::Identification() const {
+std::string Controller::Identification() const {
     return CfgLastIdentification().reply;
 }
 
-bool CfgController::Write(const CfgRecord& record) {
+bool Controller::Write(const CfgRecord& record) {
     CfgRecord copy = record;
     progress_.Begin("writing " + resource_, kWriteWaitMs);
     const bool written = CfgWriteConfig(&copy);
@@ -122,7 +124,7 @@ bool CfgController::Write(const CfgRecord& record) {
     return written;
 }
 
-bool CfgController::ReadBack(CfgImage* image) {
+bool Controller::ReadBack(CfgImage* image) {
     progress_.Begin("reading back " + resource_, kReadWaitMs);
     const bool read = CfgReadConfig();
     progress_.End();
@@ -135,14 +137,14 @@ bool CfgController::ReadBack(CfgImage* image) {
     return true;
 }
 
-bool CfgController::Close() {
+bool Controller::Close() {
     if (!open_) {
         return true;
     }
     open_ = false;
     bool left = true;
     {
-        const cli::ClosingScope closing(resource_);
+        const ClosingScope closing(resource_);
         progress_.Begin("closing " + resource_, g_wConfigMode == 1 ? kCloseWaitMs : 0);
         left = CfgCloseInstrument();
         progress_.End();
@@ -151,3 +153,5 @@ bool CfgController::Close() {
     lock_.reset();
     return left;
 }
+
+} // namespace cli

@@ -1,5 +1,5 @@
 // A controller read and written from the command line through the link: the link's own steps,
-// waits and messages, with the waits shown by a CfgProgress and the messages on standard error.
+// waits and messages, with the waits shown by a Progress and the messages on standard error.
 #pragma once
 
 #include "cli/progress.h"
@@ -12,26 +12,28 @@
 #include <memory>
 #include <string>
 
+namespace cli {
+
 // Where the link's messages go: the line prefixed with the program's name.
-using CfgMessageSink = std::function<void(const std::string&)>;
+using MessageSink = std::function<void(const std::string&)>;
 
 // Points the link at the system's loader, the VISA library this build binds, progress for its
 // waits and sink for its messages.
-void CfgConnectLink(CfgProgress& progress, CfgMessageSink sink);
+void ConnectLink(Progress& progress, MessageSink sink);
 
 // Sends the link's messages to sink from now on; returns the sink they went to before.
-CfgMessageSink CfgReplaceMessageSink(CfgMessageSink sink);
+MessageSink ReplaceMessageSink(MessageSink sink);
 
 // The file name of the VISA library this build binds (e.g. libvisa.so).
-const char* CfgVisaLibraryName();
+const char* VisaLibraryName();
 
 // One controller for the length of a command; closed when it goes out of scope.
-class CfgController {
+class Controller {
 public:
-    explicit CfgController(CfgProgress& progress);
-    ~CfgController();
-    CfgController(const CfgController&) = delete;
-    CfgController& operator=(const CfgController&) = delete;
+    explicit Controller(Progress& progress);
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
 
     // Takes the controller's session lock, identifies the controller, enters configuration
     // mode and reads its configuration. False after a failure, whose cause has gone to the
@@ -59,10 +61,12 @@ public:
     bool enteredConfigMode() const { return enteredConfigMode_; }
 
 private:
-    CfgProgress& progress_;
+    Progress& progress_;
     std::string resource_;
-    std::unique_ptr<cli::SessionLock> lock_;
+    std::unique_ptr<SessionLock> lock_;
     bool open_ = false;
     bool inUse_ = false;
     bool enteredConfigMode_ = false;
 };
+
+} // namespace cli

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace cli {
+
 namespace {
 
 constexpr std::uint8_t kSecondaryOffBit = 0x80;   // modeFlags bit 7: multiple primary addressing
@@ -248,8 +250,8 @@ std::string Named(const char* label, int number) {
 
 } // namespace
 
-std::vector<CfgFieldText> CfgDescribeFields(const CfgRecord& record) {
-    std::vector<CfgFieldText> fields;
+std::vector<FieldText> DescribeFields(const CfgRecord& record) {
+    std::vector<FieldText> fields;
     for (const FieldRow& row : kRows) {
         for (int position = 0; position < row.count; ++position) {
             fields.push_back({row.sheet, row.page, Named(row.label, position + row.firstNumber),
@@ -259,10 +261,10 @@ std::vector<CfgFieldText> CfgDescribeFields(const CfgRecord& record) {
     return fields;
 }
 
-std::vector<CfgFieldChange> CfgDiffFields(const CfgRecord& before, const CfgRecord& after) {
-    const std::vector<CfgFieldText> old = CfgDescribeFields(before);
-    const std::vector<CfgFieldText> now = CfgDescribeFields(after);
-    std::vector<CfgFieldChange> changes;
+std::vector<FieldChange> DiffFields(const CfgRecord& before, const CfgRecord& after) {
+    const std::vector<FieldText> old = DescribeFields(before);
+    const std::vector<FieldText> now = DescribeFields(after);
+    std::vector<FieldChange> changes;
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (old[i].value != now[i].value) {
             changes.push_back({old[i].page, old[i].name, old[i].value, now[i].value});
@@ -271,8 +273,8 @@ std::vector<CfgFieldChange> CfgDiffFields(const CfgRecord& before, const CfgReco
     return changes;
 }
 
-std::vector<CfgFieldRefusal> CfgCheckFields(const CfgRecord& record) {
-    std::vector<CfgFieldRefusal> refusals;
+std::vector<FieldRefusal> CheckFields(const CfgRecord& record) {
+    std::vector<FieldRefusal> refusals;
     for (const FieldRow& row : kRows) {
         if (row.check == nullptr) {
             continue;
@@ -282,7 +284,7 @@ std::vector<CfgFieldRefusal> CfgCheckFields(const CfgRecord& record) {
             const int status = row.check(&copy, record, position);
             std::string reason;
             if (status != CFG_OK) {
-                reason = std::string(CfgStatusName(status)) + ": " + CfgStatusMeaning(status);
+                reason = std::string(StatusName(status)) + ": " + StatusMeaning(status);
             } else if (const std::string stored = row.text(copy, position);
                        stored != row.text(record, position)) {
                 reason = "the setter would store " + stored;
@@ -295,3 +297,5 @@ std::vector<CfgFieldRefusal> CfgCheckFields(const CfgRecord& record) {
     }
     return refusals;
 }
+
+} // namespace cli

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace cli {
+
 // One value as a page shows it: hex with 0x in front, decimal, on/off, or the choice's text.
-struct CfgFieldText {
+struct FieldText {
     std::string sheet; // "General", "Advanced", or "Other" for what no page shows
     std::string page;  // "GPIB", "VXI", "pSOS", "Code Instrument", ...
     std::string name;  // the page's label, with the position for tables
@@ -16,9 +18,9 @@ struct CfgFieldText {
 };
 
 // All fields in page order; every bit of image bytes 0 to 251 shows in at least one of them.
-std::vector<CfgFieldText> CfgDescribeFields(const CfgRecord& record);
+std::vector<FieldText> DescribeFields(const CfgRecord& record);
 
-struct CfgFieldChange {
+struct FieldChange {
     std::string page;
     std::string name;
     std::string before;
@@ -26,10 +28,10 @@ struct CfgFieldChange {
 };
 
 // The fields whose text differs, in page order.
-std::vector<CfgFieldChange> CfgDiffFields(const CfgRecord& before, const CfgRecord& after);
+std::vector<FieldChange> DiffFields(const CfgRecord& before, const CfgRecord& after);
 
 // A field whose value the record's setter would not store as it is.
-struct CfgFieldRefusal {
+struct FieldRefusal {
     std::string page;
     std::string name;
     std::string value;  // as the record holds it
@@ -40,4 +42,6 @@ struct CfgFieldRefusal {
 // Applies each field's setter, with the field's own value, to a copy of record as it stands,
 // and reports every field that the setter refuses or would store as another value (what the
 // setter does to other fields as a consequence is not judged).
-std::vector<CfgFieldRefusal> CfgCheckFields(const CfgRecord& record);
+std::vector<FieldRefusal> CheckFields(const CfgRecord& record);
+
+} // namespace cli

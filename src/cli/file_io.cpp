@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 // The temporary files' names: kTemporaryPrefix, kTemporaryRandom letters or digits,
@@ -26,7 +28,7 @@ constexpr std::string_view kNameLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kNameTries = 100;
 
-// The named temporary of the write under way, for CfgRemovePendingTemporary: the folder's
+// The named temporary of the write under way, for RemovePendingTemporary: the folder's
 // descriptor and the short name, set while g_pendingSet is 1.
 volatile std::sig_atomic_t g_pendingSet = 0;
 int g_pendingFolder = -1;
@@ -305,7 +307,7 @@ bool FindDestination(const std::string& path, Destination* out, std::string* err
 
 } // namespace
 
-bool CfgReadFile(const std::string& path, std::string* content, std::string* error) {
+bool ReadFile(const std::string& path, std::string* content, std::string* error) {
     // The kind first, so that nothing is opened that could block or act on being opened.
     struct stat named {};
     if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
@@ -327,9 +329,8 @@ bool CfgReadFile(const std::string& path, std::string* content, std::string* err
         return false;
     }
     const std::string tooLarge = "cannot read " + path + ": larger than " +
-                                 std::to_string(kCfgMaxFileSize) +
-                                 " bytes, no backup is that large";
-    if (static_cast<std::size_t>(info.st_size) > kCfgMaxFileSize) {
+                                 std::to_string(kMaxFileSize) + " bytes, no backup is that large";
+    if (static_cast<std::size_t>(info.st_size) > kMaxFileSize) {
         *error = tooLarge;
         return false;
     }
@@ -348,7 +349,7 @@ bool CfgReadFile(const std::string& path, std::string* content, std::string* err
             break;
         }
         // The file may grow while it is read.
-        if (text.size() + static_cast<std::size_t>(n) > kCfgMaxFileSize) {
+        if (text.size() + static_cast<std::size_t>(n) > kMaxFileSize) {
             *error = tooLarge;
             return false;
         }
@@ -358,8 +359,7 @@ bool CfgReadFile(const std::string& path, std::string* content, std::string* err
     return true;
 }
 
-bool CfgWriteFileAtomically(const std::string& path, const std::string& content,
-                            std::string* error) {
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error) {
     Destination destination;
     if (!FindDestination(path, &destination, error)) {
         return false;
@@ -409,9 +409,11 @@ bool CfgWriteFileAtomically(const std::string& path, const std::string& content,
     return true;
 }
 
-void CfgRemovePendingTemporary() {
+void RemovePendingTemporary() {
     if (g_pendingSet != 0) {
         ::unlinkat(g_pendingFolder, g_pendingName, 0);
         g_pendingSet = 0;
     }
 }
+
+} // namespace cli

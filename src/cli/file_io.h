@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <string>
 
+namespace cli {
+
 // Files larger than this are refused: no backup comes near it.
-inline constexpr std::size_t kCfgMaxFileSize = 1 << 20;
+inline constexpr std::size_t kMaxFileSize = 1 << 20;
 
 // False, with *error naming the file and the cause, when it cannot be read, is too large or is
 // not a regular file ("not a regular file (a FIFO)"). The type is checked before the file is
 // opened and again on the open file, which is opened without waiting, so that a FIFO or a
 // device never blocks the call.
-bool CfgReadFile(const std::string& path, std::string* content, std::string* error);
+bool ReadFile(const std::string& path, std::string* content, std::string* error);
 
 // Replaces the file at path with content, so that path holds either its old content or all of
 // the new one:
@@ -34,10 +36,11 @@ bool CfgReadFile(const std::string& path, std::string* content, std::string* err
 //   on it; every write removes the stale ones of writers that were killed in that folder, only
 //   files of that name pattern that belong to this user and that no live writer holds.
 // On failure path is untouched and *error says why.
-bool CfgWriteFileAtomically(const std::string& path, const std::string& content,
-                            std::string* error);
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
 
 // Removes the named temporary file of a write under way, if there is one. Safe to call from a
 // signal handler (it only calls unlinkat) and at exit; a process that ends without it leaves
 // the file for the next write into that folder to remove.
-void CfgRemovePendingTemporary();
+void RemovePendingTemporary();
+
+} // namespace cli

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace cli {
+
 namespace {
 
 // Attributes of the resource manager session that name the library's maker and version.
@@ -45,13 +47,12 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-void PrintManufacturer(const CfgCommandIo& io, const platform::LoadedLibrary& library,
-                       ViSession rm) {
+void PrintManufacturer(const CommandIo& io, const platform::LoadedLibrary& library, ViSession rm) {
     const auto getAttribute = library.Find<ViGetAttributeFn>("viGetAttribute");
     char manufacturer[256] = {};
     if (getAttribute(rm, kAttrRsrcManfName, manufacturer) >= VI_SUCCESS) {
         manufacturer[sizeof manufacturer - 1] = '\0';
-        Print(io.out, "  manufacturer:  " + cli::EscapeControls(manufacturer) + "\n");
+        Print(io.out, "  manufacturer:  " + EscapeControls(manufacturer) + "\n");
     }
     ViUInt32 version = 0;
     if (getAttribute(rm, kAttrRsrcImplVersion, &version) >= VI_SUCCESS) {
@@ -59,7 +60,7 @@ void PrintManufacturer(const CfgCommandIo& io, const platform::LoadedLibrary& li
     }
 }
 
-std::vector<std::string> FindInstruments(const CfgCommandIo& io,
+std::vector<std::string> FindInstruments(const CommandIo& io,
                                          const platform::LoadedLibrary& library, ViSession rm) {
     const auto findRsrc = library.Find<ViFindRsrcFn>("viFindRsrc");
     const auto findNext = library.Find<ViFindNextFn>("viFindNext");
@@ -89,16 +90,16 @@ std::vector<std::string> FindInstruments(const CfgCommandIo& io,
 
 // Identifies one instrument through the link, with the link's messages kept for its line. An
 // instrument that another session holds is not asked.
-void PrintInstrument(const CfgCommandIo& io, const std::string& resource) {
-    const std::string shown = cli::EscapeControls(resource);
-    const cli::SessionLock lock(resource);
-    if (lock.state() != cli::SessionLock::State::Held) {
+void PrintInstrument(const CommandIo& io, const std::string& resource) {
+    const std::string shown = EscapeControls(resource);
+    const SessionLock lock(resource);
+    if (lock.state() != SessionLock::State::Held) {
         Print(io.out, "  " + shown + "\n    cannot be configured now: " +
-                          cli::EscapeControls(lock.Refusal()) + "\n");
+                          EscapeControls(lock.Refusal()) + "\n");
         return;
     }
     std::string failure;
-    CfgMessageSink before = CfgReplaceMessageSink([&failure](const std::string& text) {
+    MessageSink before = ReplaceMessageSink([&failure](const std::string& text) {
         failure += (failure.empty() ? "" : " ") + Trimmed(text);
     });
     io.progress->Begin("identifying " + resource, kCfgCmdIdentify.waitMs);
@@ -106,15 +107,15 @@ void PrintInstrument(const CfgCommandIo& io, const std::string& resource) {
     io.progress->End();
     const CfgIdentification& identification = CfgLastIdentification();
     CfgCloseInstrument();
-    CfgReplaceMessageSink(std::move(before));
+    ReplaceMessageSink(std::move(before));
 
     Print(io.out, "  " + shown + "\n");
     if (!identification.reply.empty()) {
         Print(io.out,
-              "    identification: " + cli::EscapeControls(Trimmed(identification.reply)) + "\n");
+              "    identification: " + EscapeControls(Trimmed(identification.reply)) + "\n");
     }
     if (!identified) {
-        Print(io.out, "    cannot be configured: " + cli::EscapeControls(failure) + "\n");
+        Print(io.out, "    cannot be configured: " + EscapeControls(failure) + "\n");
         return;
     }
     char revision[64];
@@ -128,17 +129,17 @@ void PrintInstrument(const CfgCommandIo& io, const std::string& resource) {
 
 } // namespace
 
-int CfgInfo(const CfgCommandIo& io) {
+int Info(const CommandIo& io) {
     // The library as bound for this command alone, released when it returns.
-    const platform::LoadedLibrary library(CfgVisaLibraryName());
-    Print(io.out, std::string("VISA library:    ") + CfgVisaLibraryName() + "\n");
+    const platform::LoadedLibrary library(VisaLibraryName());
+    Print(io.out, std::string("VISA library:    ") + VisaLibraryName() + "\n");
     if (library.handle() == nullptr) {
         Print(io.out, "  not found: " + platform::SystemLibraryLoader().LastError() + "\n");
         Print(io.err,
-              std::string("quillon: there is no VISA library ") + CfgVisaLibraryName() +
+              std::string("quillon: there is no VISA library ") + VisaLibraryName() +
                   ". Install one, or put the folder that holds it on the library path, e.g.\n"
                   "    LD_LIBRARY_PATH=/path/to/folder quillon info\n");
-        return kCfgExitFailed;
+        return kExitFailed;
     }
     Print(io.out, "  resolved to:   " + platform::LibraryPath(library.handle()) + "\n");
     std::string missing;
@@ -149,9 +150,9 @@ int CfgInfo(const CfgCommandIo& io) {
     }
     if (!missing.empty()) {
         Print(io.out, "  lacks:         " + missing + "\n");
-        Print(io.err, std::string("quillon: ") + CfgVisaLibraryName() + " lacks " + missing +
+        Print(io.err, std::string("quillon: ") + VisaLibraryName() + " lacks " + missing +
                           "; the module cannot use it\n");
-        return kCfgExitFailed;
+        return kExitFailed;
     }
     Print(io.out, "  functions:     all ten present\n");
 
@@ -161,7 +162,7 @@ int CfgInfo(const CfgCommandIo& io) {
     const ViStatus status = openDefaultRM(&rm);
     if (status < VI_SUCCESS) {
         Print(io.err, "quillon: viOpenDefaultRM returned " + StatusHex(status) + "\n");
-        return kCfgExitFailed;
+        return kExitFailed;
     }
     PrintManufacturer(io, library, rm);
     const std::vector<std::string> instruments = FindInstruments(io, library, rm);
@@ -172,5 +173,7 @@ int CfgInfo(const CfgCommandIo& io) {
     for (const std::string& resource : instruments) {
         PrintInstrument(io, resource);
     }
-    return kCfgExitOk;
+    return kExitOk;
 }
+
+} // namespace cli

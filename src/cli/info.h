@@ -4,6 +4,10 @@
 
 #include "cli/commands.h"
 
+namespace cli {
+
 // 0 when the library is usable (whatever the instruments answer), 1 when it is missing or
 // lacks a function.
-int CfgInfo(const CfgCommandIo& io);
+int Info(const CommandIo& io);
+
+} // namespace cli

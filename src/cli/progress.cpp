@@ -7,6 +7,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+namespace cli {
+
 namespace {
 
 constexpr unsigned kSliceMs = 100; // how often the bar is redrawn during a wait
@@ -43,10 +45,10 @@ std::string Elided(const std::string& text, int columns) {
 
 } // namespace
 
-CfgProgress::CfgProgress(std::FILE* stream, bool show, int columns)
+Progress::Progress(std::FILE* stream, bool show, int columns)
     : stream_(stream), show_(show), columns_(columns) {}
 
-int CfgProgress::Columns() const {
+int Progress::Columns() const {
     if (columns_ > 0) {
         return columns_;
     }
@@ -57,22 +59,22 @@ int CfgProgress::Columns() const {
     return kDefaultColumns;
 }
 
-CfgProgress::~CfgProgress() {
+Progress::~Progress() {
     End();
 }
 
-bool CfgProgress::StderrIsTerminal() {
+bool Progress::StderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }
 
-void CfgProgress::Begin(const std::string& step, unsigned totalMs) {
-    step_ = cli::EscapeControls(step);
+void Progress::Begin(const std::string& step, unsigned totalMs) {
+    step_ = EscapeControls(step);
     totalMs_ = totalMs;
     doneMs_ = 0;
     Draw();
 }
 
-void CfgProgress::ClearLine() {
+void Progress::ClearLine() {
     if (drawn_) {
         std::fputs("\r\033[K", stream_);
         std::fflush(stream_);
@@ -80,14 +82,14 @@ void CfgProgress::ClearLine() {
     }
 }
 
-void CfgProgress::End() {
+void Progress::End() {
     ClearLine();
     step_.clear();
     totalMs_ = 0;
     doneMs_ = 0;
 }
 
-void CfgProgress::Sleep(unsigned milliseconds) {
+void Progress::Sleep(unsigned milliseconds) {
     platform::Sleeper& sleeper = platform::ThreadSleeper();
     if (!show_) {
         sleeper.Sleep(milliseconds);
@@ -105,7 +107,7 @@ void CfgProgress::Sleep(unsigned milliseconds) {
 // "step [####....] 1.5 s left" in at most the terminal's width less one column (a line that
 // reaches the last column wraps on some terminals): a long step's name is cut first, then the
 // bar shrinks, then the name is cut further.
-void CfgProgress::Draw() {
+void Progress::Draw() {
     if (!show_ || step_.empty()) {
         return;
     }
@@ -114,8 +116,8 @@ void CfgProgress::Draw() {
     std::snprintf(left, sizeof left, " %.1f s left", static_cast<double>(total - doneMs_) / 1000.0);
     const int room = std::max(1, Columns() - 1);
     const int fixed = Width(left) + 3; // " [" and "]"
-    const int barWidth = std::clamp(room - fixed - std::min(Width(step_), kMinStepWidth),
-                                    kMinBarWidth, kBarWidth);
+    const int barWidth =
+        std::clamp(room - fixed - std::min(Width(step_), kMinStepWidth), kMinBarWidth, kBarWidth);
     const int filled = total == 0
                            ? barWidth
                            : static_cast<int>(barWidth * static_cast<long long>(doneMs_) / total);
@@ -127,3 +129,5 @@ void CfgProgress::Draw() {
     std::fflush(stream_);
     drawn_ = true;
 }
+
+} // namespace cli

@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <string>
 
-class CfgProgress final : public platform::Sleeper {
+namespace cli {
+
+class Progress final : public platform::Sleeper {
 public:
     // Draws on stream only when show is true; it waits all the same. The line fits columns
     // characters, or the terminal's width at each redraw when columns is 0.
-    CfgProgress(std::FILE* stream, bool show, int columns = 0);
-    ~CfgProgress() override;
-    CfgProgress(const CfgProgress&) = delete;
-    CfgProgress& operator=(const CfgProgress&) = delete;
+    Progress(std::FILE* stream, bool show, int columns = 0);
+    ~Progress() override;
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
 
     // A step whose waits add up to totalMs begins.
     void Begin(const std::string& step, unsigned totalMs);
@@ -39,3 +41,5 @@ private:
     unsigned totalMs_ = 0;
     unsigned doneMs_ = 0;
 };
+
+} // namespace cli

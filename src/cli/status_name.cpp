@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace cli {
+
 namespace {
 
 struct StatusText {
@@ -36,12 +38,12 @@ const StatusText* Find(int status) {
 
 } // namespace
 
-const char* CfgStatusName(int status) {
+const char* StatusName(int status) {
     const StatusText* entry = Find(status);
     return entry != nullptr ? entry->name : "unknown status";
 }
 
-const char* CfgStatusMeaning(int status) {
+const char* StatusMeaning(int status) {
     const StatusText* entry = Find(status);
     return entry != nullptr ? entry->meaning : "not a status of the record's setters";
 }
@@ -72,7 +74,7 @@ constexpr VisaStatusText kVisaStatuses[] = {
 
 } // namespace
 
-std::string CfgExplainVisaStatus(ViStatus status, const std::string& resource) {
+std::string ExplainVisaStatus(ViStatus status, const std::string& resource) {
     for (const VisaStatusText& entry : kVisaStatuses) {
         if (entry.status == status) {
             std::string meaning = entry.meaning;
@@ -86,3 +88,5 @@ std::string CfgExplainVisaStatus(ViStatus status, const std::string& resource) {
     std::snprintf(hex, sizeof hex, "VISA status 0x%x", static_cast<unsigned>(status));
     return hex;
 }
+
+} // namespace cli

@@ -14,10 +14,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-CfgBackup FactoryBackup() {
+cli::Backup FactoryBackup() {
     CfgRecord record{};
     CfgLoadFactoryDefaults(&record);
-    CfgBackup backup;
+    cli::Backup backup;
     CfgEncode(&record, backup.image);
     backup.resource = "GPIB-VXI0::3::INSTR";
     backup.identification = "Tessel,GPIB-VXI,SIM00003,SW Ver A.7 HW Rev C\n";
@@ -33,8 +33,8 @@ std::string ChecksumOf(const CfgImage& image) {
 }
 
 TEST(BackupFile, HoldsTheImageItsChecksumWhereWhenAndTheFields) {
-    const CfgBackup backup = FactoryBackup();
-    const Json document = Json::parse(CfgBackupToJson(backup));
+    const cli::Backup backup = FactoryBackup();
+    const Json document = Json::parse(cli::BackupToJson(backup));
     EXPECT_EQ(document["format"], "tessel-configuration");
     EXPECT_EQ(document["formatVersion"], 1);
     EXPECT_EQ(document["resource"], "GPIB-VXI0::3::INSTR");
@@ -47,16 +47,16 @@ TEST(BackupFile, HoldsTheImageItsChecksumWhereWhenAndTheFields) {
 }
 
 TEST(BackupFile, ReadsBackWhatItWrote) {
-    CfgBackup backup = FactoryBackup();
+    cli::Backup backup = FactoryBackup();
     backup.image[236] = 42; // logical address
     const std::uint32_t checksum = CfgChecksum(backup.image);
     for (int i = 0; i < 4; ++i) {
         backup.image[kCfgChecksumOffset + i] = static_cast<std::uint8_t>(checksum >> (24 - 8 * i));
     }
-    CfgBackup read;
+    cli::Backup read;
     std::string error;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(CfgBackupFromJson(CfgBackupToJson(backup), &read, &error, &warnings)) << error;
+    ASSERT_TRUE(cli::BackupFromJson(cli::BackupToJson(backup), &read, &error, &warnings)) << error;
     EXPECT_EQ(read.image, backup.image);
     EXPECT_EQ(read.resource, backup.resource);
     EXPECT_EQ(read.identification, backup.identification);
@@ -67,7 +67,7 @@ TEST(BackupFile, ReadsBackWhatItWrote) {
 // Each case damages a good document in one way; the file is refused with a message that says
 // what is wrong.
 TEST(BackupFile, RefusesWhatIsNoGoodBackup) {
-    const std::string good = CfgBackupToJson(FactoryBackup());
+    const std::string good = cli::BackupToJson(FactoryBackup());
     const auto edited = [&good](const std::function<void(Json&)>& edit) {
         Json document = Json::parse(good);
         edit(document);
@@ -115,10 +115,10 @@ TEST(BackupFile, RefusesWhatIsNoGoodBackup) {
          "wrong checksum"},
     };
     for (const auto& c : cases) {
-        CfgBackup read;
+        cli::Backup read;
         std::string error;
         std::vector<std::string> warnings;
-        EXPECT_FALSE(CfgBackupFromJson(c.text, &read, &error, &warnings)) << c.what;
+        EXPECT_FALSE(cli::BackupFromJson(c.text, &read, &error, &warnings)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     }
 }
@@ -126,7 +126,7 @@ TEST(BackupFile, RefusesWhatIsNoGoodBackup) {
 // Text that is no JSON is named as such, with the place where it stops being JSON: a line and
 // a column counted from 1 (in bytes), and for bytes that are no UTF-8 their offset too.
 TEST(BackupFile, BrokenJsonIsReportedWithItsPosition) {
-    const std::string good = CfgBackupToJson(FactoryBackup());
+    const std::string good = cli::BackupToJson(FactoryBackup());
     const std::string lines = std::to_string(std::count(good.begin(), good.end(), '\n') + 1);
     const std::size_t resource = good.find("GPIB-VXI0::3::INSTR");
     ASSERT_NE(resource, std::string::npos);
@@ -160,10 +160,10 @@ TEST(BackupFile, BrokenJsonIsReportedWithItsPosition) {
          "control character U+001B (ESC) must be escaped to \\u001B"},
     };
     for (const auto& c : cases) {
-        CfgBackup read;
+        cli::Backup read;
         std::string error;
         std::vector<std::string> warnings;
-        EXPECT_FALSE(CfgBackupFromJson(c.text, &read, &error, &warnings)) << c.what;
+        EXPECT_FALSE(cli::BackupFromJson(c.text, &read, &error, &warnings)) << c.what;
         EXPECT_EQ(error, c.message) << c.what;
     }
 }
@@ -172,7 +172,7 @@ TEST(BackupFile, BrokenJsonIsReportedWithItsPosition) {
 // many thousand levels deep is refused without the recursion that would overflow the stack;
 // brackets in strings do not count.
 TEST(BackupFile, NestingIsBoundedBeforeTheDocumentIsRead) {
-    const std::string good = CfgBackupToJson(FactoryBackup());
+    const std::string good = cli::BackupToJson(FactoryBackup());
     const auto withExtra = [&good](const std::string& value) {
         return "{\"extra\": " + value + ", " + good.substr(1);
     };
@@ -193,10 +193,10 @@ TEST(BackupFile, NestingIsBoundedBeforeTheDocumentIsRead) {
          "line 1, column 17: nested more than 16 levels deep"},
     };
     for (const auto& c : cases) {
-        CfgBackup read;
+        cli::Backup read;
         std::string error;
         std::vector<std::string> warnings;
-        EXPECT_EQ(CfgBackupFromJson(c.text, &read, &error, &warnings), c.message == nullptr)
+        EXPECT_EQ(cli::BackupFromJson(c.text, &read, &error, &warnings), c.message == nullptr)
             << c.what << ": " << error;
         if (c.message != nullptr) {
             EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
@@ -207,7 +207,7 @@ TEST(BackupFile, NestingIsBoundedBeforeTheDocumentIsRead) {
 // A value from the file appears in a message by a short prefix with its control characters
 // spelled out, however long it is.
 TEST(BackupFile, AMessageQuotesAValueOnlyByAShortPrefix) {
-    const std::string good = CfgBackupToJson(FactoryBackup());
+    const std::string good = cli::BackupToJson(FactoryBackup());
     const auto edited = [&good](const std::function<void(Json&)>& edit) {
         Json document = Json::parse(good);
         edit(document);
@@ -229,10 +229,10 @@ TEST(BackupFile, AMessageQuotesAValueOnlyByAShortPrefix) {
          "\"\\x1b[31mred\\x07\")"},
     };
     for (const auto& c : cases) {
-        CfgBackup read;
+        cli::Backup read;
         std::string error;
         std::vector<std::string> warnings;
-        EXPECT_FALSE(CfgBackupFromJson(c.text, &read, &error, &warnings)) << c.what;
+        EXPECT_FALSE(cli::BackupFromJson(c.text, &read, &error, &warnings)) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_LT(error.size(), 200U) << c.what;
     }
@@ -240,10 +240,10 @@ TEST(BackupFile, AMessageQuotesAValueOnlyByAShortPrefix) {
     // A field's value is quoted the same way in the warning about it.
     Json document = Json::parse(good);
     document["fields"]["VXI"]["Logical Address"] = std::string(5000, '\a');
-    CfgBackup read;
+    cli::Backup read;
     std::string error;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(CfgBackupFromJson(document.dump(), &read, &error, &warnings)) << error;
+    ASSERT_TRUE(cli::BackupFromJson(document.dump(), &read, &error, &warnings)) << error;
     ASSERT_EQ(warnings.size(), 1U);
     EXPECT_NE(warnings[0].find("Logical Address is \"\\x07\\x07"), std::string::npos)
         << warnings[0];
@@ -253,27 +253,27 @@ TEST(BackupFile, AMessageQuotesAValueOnlyByAShortPrefix) {
 // The file escapes every control character and everything beyond ASCII, so that showing it
 // (quillon show --json, cat) cannot drive a terminal; it reads back to the same text.
 TEST(BackupFile, TheFileHoldsNoControlCharacters) {
-    CfgBackup backup = FactoryBackup();
+    cli::Backup backup = FactoryBackup();
     backup.identification = "Tessel,\x1b[31mred\x07,\x7f\xc2\x9b"
                             "2J,\xe2\x80\xae\n";
     backup.resource = "GPIB-VXI0::3::INSTR\r";
-    const std::string text = CfgBackupToJson(backup);
+    const std::string text = cli::BackupToJson(backup);
     for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         EXPECT_TRUE(ch == '\n' || (byte >= 0x20 && byte < 0x7f)) << static_cast<int>(byte);
     }
     EXPECT_NE(text.find("\\u001b[31mred\\u0007"), std::string::npos) << text;
-    CfgBackup read;
+    cli::Backup read;
     std::string error;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(CfgBackupFromJson(text, &read, &error, &warnings)) << error;
+    ASSERT_TRUE(cli::BackupFromJson(text, &read, &error, &warnings)) << error;
     EXPECT_EQ(read.identification, backup.identification);
     EXPECT_EQ(read.resource, backup.resource);
 }
 
 TEST(BackupFile, ANewChecksumThatMatchesAChangedImageIsAccepted) {
-    const CfgBackup backup = FactoryBackup();
-    Json document = Json::parse(CfgBackupToJson(backup));
+    const cli::Backup backup = FactoryBackup();
+    Json document = Json::parse(cli::BackupToJson(backup));
     CfgImage image = backup.image;
     image[236] = 9;
     const std::uint32_t checksum = CfgChecksum(image);
@@ -289,10 +289,10 @@ TEST(BackupFile, ANewChecksumThatMatchesAChangedImageIsAccepted) {
     document["image"] = hex;
     document["checksum"] = ChecksumOf(image);
 
-    CfgBackup read;
+    cli::Backup read;
     std::string error;
     std::vector<std::string> warnings;
-    ASSERT_TRUE(CfgBackupFromJson(document.dump(), &read, &error, &warnings)) << error;
+    ASSERT_TRUE(cli::BackupFromJson(document.dump(), &read, &error, &warnings)) << error;
     EXPECT_EQ(read.image, image);
     // The fields still say what the old image held: the image counts, the reader is told.
     ASSERT_EQ(warnings.size(), 1U);
@@ -301,18 +301,18 @@ TEST(BackupFile, ANewChecksumThatMatchesAChangedImageIsAccepted) {
 }
 
 TEST(BackupFile, AReplyThatIsNoTextIsKeptReadable) {
-    CfgBackup backup = FactoryBackup();
+    cli::Backup backup = FactoryBackup();
     backup.identification = std::string("Tessel,\xff\xfe,x\n");
-    const std::string text = CfgBackupToJson(backup);
-    CfgBackup read;
+    const std::string text = cli::BackupToJson(backup);
+    cli::Backup read;
     std::string error;
     std::vector<std::string> warnings;
-    EXPECT_TRUE(CfgBackupFromJson(text, &read, &error, &warnings)) << error;
+    EXPECT_TRUE(cli::BackupFromJson(text, &read, &error, &warnings)) << error;
     EXPECT_EQ(read.image, backup.image);
 }
 
 TEST(BackupFile, TimeIsUtcInIsoForm) {
-    const std::string now = CfgBackupTimeNow();
+    const std::string now = cli::BackupTimeNow();
     ASSERT_EQ(now.size(), 20U) << now;
     EXPECT_EQ(now[4], '-');
     EXPECT_EQ(now[10], 'T');

@@ -31,7 +31,7 @@ CfgRecord Decoded(const CfgImage& image) {
 }
 
 std::string ValueOf(const CfgRecord& record, const std::string& name) {
-    for (const CfgFieldText& field : CfgDescribeFields(record)) {
+    for (const cli::FieldText& field : cli::DescribeFields(record)) {
         if (field.name == name) {
             return field.value;
         }
@@ -40,9 +40,9 @@ std::string ValueOf(const CfgRecord& record, const std::string& name) {
 }
 
 TEST(FieldTable, NamesEveryFieldOnceInPageOrder) {
-    const auto fields = CfgDescribeFields(Factory());
+    const auto fields = cli::DescribeFields(Factory());
     std::set<std::string> names;
-    for (const CfgFieldText& field : fields) {
+    for (const cli::FieldText& field : fields) {
         EXPECT_TRUE(names.insert(field.page + "/" + field.name).second) << field.name;
     }
     ASSERT_FALSE(fields.empty());
@@ -94,28 +94,28 @@ TEST(FieldTable, ShowsEachValueInThePagesForm) {
 // diff and restore never call two different configurations equal.
 TEST(FieldTable, EveryBitOfTheImageShowsInSomeField) {
     const CfgImage base = Encoded(Factory());
-    const auto before = CfgDescribeFields(Decoded(base));
+    const auto before = cli::DescribeFields(Decoded(base));
     for (std::size_t byte = 0; byte < kCfgChecksumOffset; ++byte) {
         for (int bit = 0; bit < 8; ++bit) {
             CfgImage changed = base;
             changed[byte] = static_cast<std::uint8_t>(changed[byte] ^ (1U << bit));
-            EXPECT_FALSE(CfgDiffFields(Decoded(base), Decoded(changed)).empty())
+            EXPECT_FALSE(cli::DiffFields(Decoded(base), Decoded(changed)).empty())
                 << "byte " << byte << " bit " << bit;
         }
     }
-    EXPECT_EQ(before.size(), CfgDescribeFields(Decoded(base)).size());
+    EXPECT_EQ(before.size(), cli::DescribeFields(Decoded(base)).size());
 }
 
 TEST(FieldTable, DiffNamesTheChangedFieldsWithOldAndNewValue) {
     const CfgRecord before = Factory();
     CfgRecord after = before;
-    EXPECT_TRUE(CfgDiffFields(before, after).empty());
+    EXPECT_TRUE(cli::DiffFields(before, after).empty());
     after.checksum ^= 1; // the checksum is no field
-    EXPECT_TRUE(CfgDiffFields(before, after).empty());
+    EXPECT_TRUE(cli::DiffFields(before, after).empty());
 
     after.a24Base = 0x300000;
     after.ctlFlags = static_cast<std::uint8_t>(after.ctlFlags ^ 0x02); // SYSFAIL monitoring
-    const auto changes = CfgDiffFields(before, after);
+    const auto changes = cli::DiffFields(before, after);
     ASSERT_EQ(changes.size(), 2U);
     EXPECT_EQ(changes[0].page, "Code Instrument");
     EXPECT_EQ(changes[0].name, "A24 Space Base Address");
@@ -127,7 +127,7 @@ TEST(FieldTable, DiffNamesTheChangedFieldsWithOldAndNewValue) {
 }
 
 TEST(FieldChecks, TheFactoryRecordPasses) {
-    EXPECT_TRUE(CfgCheckFields(Factory()).empty());
+    EXPECT_TRUE(cli::CheckFields(Factory()).empty());
 }
 
 // Each case spoils one field of the factory record; the check names that field and why.
@@ -185,7 +185,7 @@ TEST(FieldChecks, NameTheFieldTheSettersRefuseAndWhy) {
     for (const auto& c : cases) {
         CfgRecord record = Factory();
         c.spoil(record);
-        const auto refusals = CfgCheckFields(record);
+        const auto refusals = cli::CheckFields(record);
         ASSERT_EQ(refusals.size(), 1U) << c.what;
         EXPECT_EQ(refusals[0].name, c.field) << c.what;
         EXPECT_NE(refusals[0].reason.find(c.reason), std::string::npos)
@@ -200,22 +200,22 @@ TEST(FieldChecks, AcceptWhatThePagesKeepAsStored) {
     primary.modeFlags = static_cast<std::uint8_t>(primary.modeFlags | 0x80); // multiple primary
     primary.gpibPrimaryAddr = 7;
     primary.gpibAvoidMask = 1; // address 0 avoided; the default is 1 under multiple primary
-    EXPECT_TRUE(CfgCheckFields(primary).empty());
+    EXPECT_TRUE(cli::CheckFields(primary).empty());
 
     CfgRecord locked = Factory();
     locked.protocolReg = 0x1FF0; // a locked register is kept, whatever it holds
-    EXPECT_TRUE(CfgCheckFields(locked).empty());
+    EXPECT_TRUE(cli::CheckFields(locked).empty());
 
     CfgRecord debugWithoutBase = Factory();
     debugWithoutBase.residentCiDebugMask = 1U << 3;
-    EXPECT_TRUE(CfgCheckFields(debugWithoutBase).empty());
+    EXPECT_TRUE(cli::CheckFields(debugWithoutBase).empty());
 }
 
 TEST(FieldChecks, ReportEveryRefusedField) {
     CfgRecord overlap = Factory();
     overlap.ciGlobalBase = 0xC0000;
     overlap.region1Size = 0xB1000; // each of the two is judged against the other
-    const auto both = CfgCheckFields(overlap);
+    const auto both = cli::CheckFields(overlap);
     ASSERT_EQ(both.size(), 2U);
     EXPECT_EQ(both[0].name, "Region 1 Size");
     EXPECT_EQ(both[1].name, "CI Global Block Base");
@@ -225,7 +225,7 @@ TEST(FieldChecks, ReportEveryRefusedField) {
     record.maxProcesses = 0;
     record.maxExchanges = 0;
     record.a24Base = 0;
-    const auto refusals = CfgCheckFields(record);
+    const auto refusals = cli::CheckFields(record);
     ASSERT_EQ(refusals.size(), 3U);
     EXPECT_EQ(refusals[0].value, "0x0");
     EXPECT_EQ(refusals[0].status, -6);

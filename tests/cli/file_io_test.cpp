@@ -93,24 +93,24 @@ ChildResult InChild(const std::function<bool(std::string*)>& body, bool asOtherU
 TEST_F(Files, AWriteReplacesTheFileWholeAndLeavesNothingBesideIt) {
     const fs::path path = dir_ / "backup.json";
     std::string error;
-    ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "first", &error)) << error;
-    ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "second, longer", &error)) << error;
+    ASSERT_TRUE(cli::WriteFileAtomically(path.string(), "first", &error)) << error;
+    ASSERT_TRUE(cli::WriteFileAtomically(path.string(), "second, longer", &error)) << error;
     EXPECT_EQ(Content(path), "second, longer");
     EXPECT_EQ(Entries(), 1U);
     std::string read;
-    ASSERT_TRUE(CfgReadFile(path.string(), &read, &error)) << error;
+    ASSERT_TRUE(cli::ReadFile(path.string(), &read, &error)) << error;
     EXPECT_EQ(read, "second, longer");
 }
 
 TEST_F(Files, AFailedWriteSaysWhyAndLeavesTheOldFile) {
     std::string error;
-    EXPECT_FALSE(CfgWriteFileAtomically((dir_ / "absent" / "backup.json").string(), "x", &error));
+    EXPECT_FALSE(cli::WriteFileAtomically((dir_ / "absent" / "backup.json").string(), "x", &error));
     EXPECT_NE(error.find("absent"), std::string::npos) << error;
 
     // A folder where the file should be cannot be replaced by a file.
     fs::create_directories(dir_ / "taken");
     error.clear();
-    EXPECT_FALSE(CfgWriteFileAtomically((dir_ / "taken").string(), "x", &error));
+    EXPECT_FALSE(cli::WriteFileAtomically((dir_ / "taken").string(), "x", &error));
     EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_directory(dir_ / "taken"));
     EXPECT_EQ(Entries(), 1U); // no temporary file left behind
@@ -119,14 +119,14 @@ TEST_F(Files, AFailedWriteSaysWhyAndLeavesTheOldFile) {
 TEST_F(Files, AReadRefusesWhatIsNoSmallFile) {
     std::string content = "kept";
     std::string error;
-    EXPECT_FALSE(CfgReadFile((dir_ / "absent.json").string(), &content, &error));
+    EXPECT_FALSE(cli::ReadFile((dir_ / "absent.json").string(), &content, &error));
     EXPECT_NE(error.find("absent.json"), std::string::npos) << error;
-    EXPECT_FALSE(CfgReadFile(dir_.string(), &content, &error));
+    EXPECT_FALSE(cli::ReadFile(dir_.string(), &content, &error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 
     const fs::path large = dir_ / "large.json";
-    std::ofstream(large) << std::string(kCfgMaxFileSize + 1, ' ');
-    EXPECT_FALSE(CfgReadFile(large.string(), &content, &error));
+    std::ofstream(large) << std::string(cli::kMaxFileSize + 1, ' ');
+    EXPECT_FALSE(cli::ReadFile(large.string(), &content, &error));
     EXPECT_NE(error.find("larger than"), std::string::npos) << error;
     EXPECT_EQ(content, "kept");
 }
@@ -163,11 +163,11 @@ TEST_F(Files, WhatIsNoRegularFileIsRefusedAtOnceAndKept) {
         SCOPED_TRACE(c.path);
         std::string content = "kept";
         std::string error;
-        EXPECT_FALSE(CfgReadFile(c.path.string(), &content, &error));
+        EXPECT_FALSE(cli::ReadFile(c.path.string(), &content, &error));
         EXPECT_EQ(error,
                   "cannot read " + c.path.string() + ": not a regular file (" + c.kind + ")");
         EXPECT_EQ(content, "kept");
-        EXPECT_FALSE(CfgWriteFileAtomically(c.path.string(), "x", &error));
+        EXPECT_FALSE(cli::WriteFileAtomically(c.path.string(), "x", &error));
         EXPECT_EQ(error,
                   "cannot replace " + c.path.string() + ": not a regular file (" + c.kind + ")");
         EXPECT_EQ(fs::status(c.path).type(), c.type);
@@ -202,7 +202,7 @@ TEST_F(Files, AReplacedFileKeepsItsModeAndOwner) {
             ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0);
         }
         std::string error;
-        ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "new", &error)) << error;
+        ASSERT_TRUE(cli::WriteFileAtomically(path.string(), "new", &error)) << error;
         EXPECT_EQ(Content(path), "new");
         EXPECT_EQ(Mode(path), c.mode);
         struct stat info {};
@@ -213,7 +213,7 @@ TEST_F(Files, AReplacedFileKeepsItsModeAndOwner) {
     // A new file gets what the umask leaves.
     const mode_t old = ::umask(027);
     std::string error;
-    EXPECT_TRUE(CfgWriteFileAtomically((dir_ / "new.json").string(), "new", &error)) << error;
+    EXPECT_TRUE(cli::WriteFileAtomically((dir_ / "new.json").string(), "new", &error)) << error;
     ::umask(old);
     EXPECT_EQ(Mode(dir_ / "new.json"), 0640U);
 }
@@ -251,7 +251,7 @@ TEST_F(Files, AFileTheWriterMayNotWriteIsRefused) {
         }
         const ChildResult result = InChild(
             [&path](std::string* error) {
-                return CfgWriteFileAtomically(path.string(), "new", error);
+                return cli::WriteFileAtomically(path.string(), "new", error);
             },
             c.asOtherUser);
         EXPECT_EQ(result.status, c.refused ? 1 : 0) << result.error;
@@ -287,7 +287,7 @@ TEST_F(Files, ASymbolicLinkIsFollowedAndStays) {
         }
         std::string error;
         ASSERT_TRUE(
-            CfgWriteFileAtomically(c.link.string(), "new through " + c.link.string(), &error))
+            cli::WriteFileAtomically(c.link.string(), "new through " + c.link.string(), &error))
             << error;
         EXPECT_TRUE(fs::is_symlink(c.link));
         EXPECT_EQ(fs::read_symlink(c.link), c.pointsTo);
@@ -300,7 +300,7 @@ TEST_F(Files, ASymbolicLinkIsFollowedAndStays) {
     const fs::path dangling = dir_ / "dangling.json";
     fs::create_symlink("absent.json", dangling);
     std::string error;
-    EXPECT_FALSE(CfgWriteFileAtomically(dangling.string(), "x", &error));
+    EXPECT_FALSE(cli::WriteFileAtomically(dangling.string(), "x", &error));
     EXPECT_NE(error.find("a symbolic link to nothing"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir_ / "absent.json"));
     EXPECT_EQ(Entries(), entries + 1);
@@ -309,8 +309,8 @@ TEST_F(Files, ASymbolicLinkIsFollowedAndStays) {
 TEST_F(Files, ANameAsLongAsTheFolderAllowsIsWritten) {
     const fs::path path = dir_ / (std::string(250, 'b') + ".json");
     std::string error;
-    ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "first", &error)) << error;
-    ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "second", &error)) << error;
+    ASSERT_TRUE(cli::WriteFileAtomically(path.string(), "first", &error)) << error;
+    ASSERT_TRUE(cli::WriteFileAtomically(path.string(), "second", &error)) << error;
     EXPECT_EQ(Content(path), "second");
     EXPECT_EQ(Entries(), 1U);
 }
@@ -346,7 +346,7 @@ TEST_F(Files, StaleTemporariesAreRemovedAndLiveOnesKept) {
         }
     }
     std::string error;
-    ASSERT_TRUE(CfgWriteFileAtomically((dir_ / "backup.json").string(), "new", &error)) << error;
+    ASSERT_TRUE(cli::WriteFileAtomically((dir_ / "backup.json").string(), "new", &error)) << error;
     for (const auto& c : cases) {
         if (!c.otherUser || root) {
             EXPECT_EQ(fs::exists(dir_ / c.name), !c.removed) << c.name;
@@ -377,7 +377,7 @@ TEST_F(Files, AWriterStoppedHalfwayLeavesTheOldFile) {
                 std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
                 const rlimit limit{4096, 4096};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
-                return CfgWriteFileAtomically(path.string(), content, error);
+                return cli::WriteFileAtomically(path.string(), content, error);
             },
             false);
         if (c.killed) {
@@ -390,7 +390,7 @@ TEST_F(Files, AWriterStoppedHalfwayLeavesTheOldFile) {
         EXPECT_EQ(Content(path), "old");
     }
     std::string error;
-    ASSERT_TRUE(CfgWriteFileAtomically(path.string(), "new", &error)) << error;
+    ASSERT_TRUE(cli::WriteFileAtomically(path.string(), "new", &error)) << error;
     EXPECT_EQ(Entries(), 1U);
 }
 

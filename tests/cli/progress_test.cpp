@@ -22,7 +22,7 @@ TEST(Progress, ShowsTheStepAndTheTimeLeftThenClearsItsLine) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     {
-        CfgProgress progress(file, true);
+        cli::Progress progress(file, true);
         progress.Begin("reading GPIB-VXI0::0::INSTR", 250);
         progress.Sleep(150); // two redraws: 100 ms and 50 ms
         progress.End();
@@ -41,7 +41,7 @@ TEST(Progress, DrawsNothingWhenNotShown) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     {
-        CfgProgress progress(file, false);
+        cli::Progress progress(file, false);
         progress.Begin("writing", 20);
         progress.Sleep(20);
         progress.ClearLine();
@@ -70,7 +70,7 @@ TEST(Progress, EveryLineFitsTheTerminal) {
         std::FILE* file = std::tmpfile();
         ASSERT_NE(file, nullptr);
         {
-            CfgProgress progress(file, true, c.columns);
+            cli::Progress progress(file, true, c.columns);
             progress.Begin(c.step, 300);
             progress.Sleep(200);
             progress.End();
@@ -100,7 +100,7 @@ TEST(Progress, ControlCharactersInTheStepAreSpelledOut) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     {
-        CfgProgress progress(file, true, 80);
+        cli::Progress progress(file, true, 80);
         progress.Begin("reading \x1b[2J\a", 100);
         progress.End();
     }

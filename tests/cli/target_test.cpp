@@ -23,9 +23,9 @@ TEST(Targets, TakeOneTargetFromTheFrontOfTheWords) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = c.words;
-        CfgTarget target;
+        cli::Target target;
         std::string error;
-        ASSERT_TRUE(CfgTakeTarget(words, &target, &error)) << c.words[0] << ": " << error;
+        ASSERT_TRUE(cli::TakeTarget(words, &target, &error)) << c.words[0] << ": " << error;
         EXPECT_EQ(target.isFile, c.isFile);
         EXPECT_EQ(target.name, c.name);
         EXPECT_EQ(words.size(), c.left);
@@ -47,19 +47,19 @@ TEST(Targets, RefuseWordsThatAreNoTarget) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> words = c.words;
-        CfgTarget target;
+        cli::Target target;
         std::string error;
-        EXPECT_FALSE(CfgTakeTarget(words, &target, &error));
+        EXPECT_FALSE(cli::TakeTarget(words, &target, &error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
 }
 
 TEST(Targets, NumbersAreDecimalOrHexUpToTheirLimit) {
-    EXPECT_EQ(CfgParseNumber("255", 255), 255U);
-    EXPECT_EQ(CfgParseNumber("0xff", 255), 255U);
-    EXPECT_EQ(CfgParseNumber("0XFFFFFFFF", 0xFFFFFFFF), 0xFFFFFFFFU);
+    EXPECT_EQ(cli::ParseNumber("255", 255), 255U);
+    EXPECT_EQ(cli::ParseNumber("0xff", 255), 255U);
+    EXPECT_EQ(cli::ParseNumber("0XFFFFFFFF", 0xFFFFFFFF), 0xFFFFFFFFU);
     for (const char* bad : {"256", "", "0x", "-1", "1x", " 1", "0x100"}) {
-        EXPECT_FALSE(CfgParseNumber(bad, 255).has_value()) << bad;
+        EXPECT_FALSE(cli::ParseNumber(bad, 255).has_value()) << bad;
     }
 }
 

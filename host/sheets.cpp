@@ -87,8 +87,8 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
     // The module uses this application rather than one of its own, so that the signals below
     // reach its loop and the module's word on the close step reaches this function.
     g_argc = 1;
-    display.Release();
     QApplication app(g_argc, g_argv);
+    display.Release();
     const SheetSignals sheetSignals;
 
     // One session per controller, from before the module's first command until it returns. A

@@ -8,12 +8,15 @@
 #include "cli/interrupts.h"
 #include "cli/outside_text.h"
 #include "cli/progress.h"
+#include "cli/rack.h"
+#include "cli/result.h"
 #include "sheets.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +36,9 @@ struct Flags {
     bool json = false;
     bool dryRun = false;
     bool keepAddresses = false;
+    bool all = false;           // backup --all FOLDER
+    bool progressLines = false; // a child of a command over many: progress as lines
+    unsigned jobs = 0;
 };
 
 // What a command was given: its targets and files in the order it takes them.
@@ -58,6 +64,23 @@ struct Command {
     int (*run)(const Context&);
 };
 
+int OnMany(const Context& c, const std::string& command, const std::string& file,
+           std::vector<cli::ChildCommand> children);
+int BackupAll(const Context& c);
+
+// The words a child takes for one controller, after the command's own.
+std::vector<std::string> ChildWords(const Context& c, std::vector<std::string> words,
+                                    const std::string& resource) {
+    words.insert(words.end(), {"--resource", resource, "--json", "--progress-lines"});
+    if (c.flags.dryRun) {
+        words.push_back("--dry-run");
+    }
+    if (c.flags.keepAddresses) {
+        words.push_back("--keep-addresses");
+    }
+    return words;
+}
+
 constexpr Command kCommands[] = {
     {"info", "", "",
      "the VISA library, what it lacks, and every GPIB-VXI instrument it lists "
@@ -66,24 +89,57 @@ constexpr Command kCommands[] = {
      [](const Context& c) { return cli::Info(c.io); }},
     {"show", "TARGET", "T", "every field of a configuration", "0: shown; 1: it could not be read.",
      [](const Context& c) { return cli::Show(c.io, c.operands.targets[0], c.flags.json); }},
-    {"backup", "TARGET FILE", "TF", "save a controller's configuration in FILE",
-     "0: saved (with a warning for values the pages refuse); 1: not saved.",
+    {"backup", "TARGET FILE | --all FOLDER", "TF",
+     "save a controller's configuration in FILE, or every configurable controller's in FOLDER",
+     "0: saved (with a warning for values the pages refuse); 1: not saved (--all: some "
+     "controller's).",
      [](const Context& c) {
-         return cli::BackupTo(c.io, c.operands.targets[0], c.operands.files[0]);
+         return c.flags.all ? BackupAll(c)
+                            : cli::BackupTo(c.io, c.operands.targets[0], c.operands.files[0]);
      }},
-    {"restore", "FILE TARGET", "FC",
-     "write FILE's configuration to a controller, only what differs, and read it back",
-     "0: written and read back, or nothing to write, or a dry run; 1: not written, or written "
-     "but not verified (run diff), or refused, or the controller may still be in configuration "
-     "mode (each says so).",
+    {"restore", "FILE TARGET...", "FC+",
+     "write FILE's configuration to one or more controllers, each at once in a session of its "
+     "own, only what differs, and read it back",
+     "0: written and read back, or nothing to write, or a dry run (on every controller); 1: not "
+     "written, or written but not verified (run diff), or refused, or in use, or the controller "
+     "may still be in configuration mode (each says so).",
      [](const Context& c) {
-         return cli::Restore(c.io, c.operands.files[0], c.operands.targets[0],
-                             {c.flags.dryRun, c.flags.keepAddresses});
+         const std::vector<cli::Target>& targets = c.operands.targets;
+         if (targets.size() == 1) {
+             return cli::Restore(c.io, c.operands.files[0], targets[0],
+                                 {c.flags.dryRun, c.flags.keepAddresses});
+         }
+         std::vector<cli::ChildCommand> children;
+         for (const cli::Target& target : targets) {
+             children.push_back(
+                 {target.name, ChildWords(c, {"restore", c.operands.files[0]}, target.name)});
+         }
+         return OnMany(c, "restore", c.operands.files[0], std::move(children));
      }},
-    {"diff", "A B", "TT", "the fields that differ between A and B (each a TARGET)",
+    {"diff", "A B | FILE TARGET...", "TT+",
+     "the fields that differ between A and B (each a TARGET), or between FILE and each TARGET",
      "0: equal; 1: different; 2: an error (bad arguments too).",
      [](const Context& c) {
-         return cli::Diff(c.io, c.operands.targets[0], c.operands.targets[1]);
+         const std::vector<cli::Target>& targets = c.operands.targets;
+         if (targets.size() == 2) {
+             return cli::Diff(c.io, targets[0], targets[1]);
+         }
+         std::vector<cli::ChildCommand> children;
+         for (std::size_t i = 1; i < targets.size(); ++i) {
+             if (targets[i].isFile) {
+                 std::fprintf(stderr, "quillon: diff: with more than two operands, each after "
+                                      "the first is a controller\n");
+                 return cli::kExitUsage;
+             }
+             children.push_back(
+                 {targets[i].name, ChildWords(c, {"diff", targets[0].name}, targets[i].name)});
+         }
+         if (!targets[0].isFile) {
+             std::fprintf(stderr, "quillon: diff: with more than two operands, the first is a "
+                                  "backup file\n");
+             return cli::kExitUsage;
+         }
+         return OnMany(c, "diff", targets[0].name, std::move(children));
      }},
 };
 
@@ -99,19 +155,24 @@ constexpr const char* kUsage =
     "  quillon info                        the VISA library and the instruments it lists\n"
     "  quillon show TARGET [--json]        every field of the configuration\n"
     "  quillon backup TARGET FILE          save the configuration in FILE\n"
-    "  quillon restore FILE TARGET [--dry-run] [--keep-addresses]\n"
-    "                                      write FILE's configuration to a controller\n"
+    "  quillon backup --all FOLDER         every configurable controller's, one file each\n"
+    "  quillon restore FILE TARGET... [--dry-run] [--keep-addresses] [--jobs N]\n"
+    "                                      write FILE's configuration to controllers\n"
     "  quillon diff A B                    the fields that differ (A, B: TARGETs)\n"
+    "  quillon diff FILE TARGET...         each controller against FILE\n"
+    "  (backup, restore and diff take --json: what was done, as one JSON document)\n"
     "\n"
     "TARGET is gpib-vxi BOARD LA, --resource NAME, or a backup file (restore writes only to\n"
     "a controller). BOARD and LA are 0 to 255, KEY is 0 to 4294967295 (decimal, or hex with\n"
     "0x). One session at a time per controller: a controller in use by another is refused.\n"
     "The module defaults to libqxgpibconf.so beside the program (../lib), then the\n"
     "library search path. Exit status: the module's result for gpib-vxi and gpib-intf\n"
-    "(0 done, 255 failed: the module has told the user why); 0 done and 1 failed for the\n"
-    "others (diff: 0 equal, 1 different, 2 error); 128 + the signal when SIGINT, SIGTERM,\n"
-    "SIGHUP or a closed output ended a session (after its close step); 2 bad arguments, no\n"
-    "usable module or no display. Each command's --help gives its own.\n";
+    "(0 done, 255 failed: the module has told the user why; 3: the sheets closed but the\n"
+    "controller may still be in configuration mode; 1 for gpib-vxi: the controller is in use\n"
+    "by another session); 0 done and 1 failed for the others (diff: 0 equal, 1 different, 2\n"
+    "error); 128 + the signal when SIGINT, SIGTERM, SIGHUP or a closed output ended a session\n"
+    "(after its close step; on the sheets the signal closes them as Cancel does); 2 bad\n"
+    "arguments, no usable module or no display. Each command's --help gives its own.\n";
 
 // CLI11's help with each command's own usage line, operands included.
 class UsageFormatter final : public CLI::Formatter {
@@ -199,23 +260,35 @@ bool ParseSheetCall(const std::string& command, std::vector<std::string> words, 
     return true;
 }
 
-bool TakeOperands(std::vector<std::string> words, std::string_view pattern, Operands* operands,
-                  std::string* problem) {
-    for (const char kind : pattern) {
-        if (kind == 'F') {
-            if (words.empty() || words[0].empty() || words[0][0] == '-') {
-                *problem = words.empty() ? "a FILE is missing" : "unknown option " + words[0];
-                return false;
-            }
-            operands->files.push_back(words[0]);
-            words.erase(words.begin());
-            continue;
-        }
-        cli::Target target;
-        if (!cli::TakeTarget(words, &target, problem, kind == 'T')) {
+bool TakeOperand(std::vector<std::string>& words, char kind, Operands* operands,
+                 std::string* problem) {
+    if (kind == 'F') {
+        if (words.empty() || words[0].empty() || words[0][0] == '-') {
+            *problem = words.empty() ? "a FILE is missing" : "unknown option " + words[0];
             return false;
         }
-        operands->targets.push_back(target);
+        operands->files.push_back(words[0]);
+        words.erase(words.begin());
+        return true;
+    }
+    cli::Target target;
+    if (!cli::TakeTarget(words, &target, problem, kind == 'T')) {
+        return false;
+    }
+    operands->targets.push_back(target);
+    return true;
+}
+
+// pattern: 'T' a target, 'C' a controller, 'F' a file; a '+' after the last repeats it while
+// words are left.
+bool TakeOperands(std::vector<std::string> words, std::string_view pattern, Operands* operands,
+                  std::string* problem) {
+    const bool repeats = !pattern.empty() && pattern.back() == '+';
+    const std::string_view kinds = repeats ? pattern.substr(0, pattern.size() - 1) : pattern;
+    for (std::size_t i = 0; i < kinds.size() || (repeats && !words.empty()); ++i) {
+        if (!TakeOperand(words, kinds[std::min(i, kinds.size() - 1)], operands, problem)) {
+            return false;
+        }
     }
     if (!words.empty()) {
         *problem = "unexpected " + words[0];
@@ -239,8 +312,9 @@ bool ModuleOptionLacksPath(int argc, char** argv) {
 }
 
 // The link's messages on standard error, clear of the progress bar.
-void ConnectLinkToStderr(cli::Progress& progress) {
-    cli::ConnectLink(progress, [&progress](const std::string& text) {
+void ConnectLinkToStderr(cli::Progress& progress, cli::Result& result) {
+    cli::ConnectLink(progress, [&progress, &result](const std::string& text) {
+        result.messages.push_back(text.substr(0, text.find_last_not_of('\n') + 1));
         // Line by line, each with what a terminal could act on spelled out: the messages hold
         // names and replies from outside.
         progress.ClearLine();
@@ -253,6 +327,48 @@ void ConnectLinkToStderr(cli::Progress& progress) {
             start = end + 1;
         }
     });
+}
+
+int OnMany(const Context& c, const std::string& command, const std::string& file,
+           std::vector<cli::ChildCommand> children) {
+    cli::RackRun run;
+    run.command = command;
+    run.file = file;
+    run.jobs = c.flags.jobs;
+    run.json = c.flags.json;
+    run.terminal = !c.flags.quiet && cli::Progress::StderrIsTerminal();
+    const cli::CommandIo io{stdout, c.io.err, c.io.progress, c.io.result};
+    return cli::RunOnRack(io, cli::SelfPath(), run, children);
+}
+
+int BackupAll(const Context& c) {
+    const std::string& folder = c.operands.files[0];
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "quillon: backup --all: %s is not a folder\n",
+                     cli::EscapeControls(folder).c_str());
+        return cli::kExitFailed;
+    }
+    std::vector<std::string> found;
+    std::string problem;
+    if (!cli::ListGpibVxiInstruments(&found, &problem)) {
+        std::fprintf(stderr, "quillon: %s\n", cli::EscapeControls(problem).c_str());
+        return cli::kExitFailed;
+    }
+    if (found.empty()) {
+        std::fprintf(stderr, "quillon: the VISA library lists no GPIB-VXI instrument; quillon "
+                             "info tells more\n");
+        return cli::kExitFailed;
+    }
+    std::vector<cli::ChildCommand> children;
+    for (const std::string& resource : found) {
+        const std::string file =
+            (std::filesystem::path(folder) / cli::BackupFileName(resource)).string();
+        std::vector<std::string> words = {"backup", "--resource", resource,
+                                          file,     "--json",     "--progress-lines"};
+        children.push_back({resource, std::move(words)});
+    }
+    return OnMany(c, "backup", folder, std::move(children));
 }
 
 int Run(int argc, char** argv) {
@@ -279,8 +395,10 @@ int Run(int argc, char** argv) {
         sub->allow_extras();
         sub->footer(
             Wrapped("Exit status: the module's result (0 done, 255 failed: the module has told "
-                    "the user why); 1: the controller is in use by another session; 2: bad "
-                    "arguments, no usable module or no display."));
+                    "the user why); 3: the sheets closed but the controller may still be in "
+                    "configuration mode; 1: the controller is in use by another session; 128 + "
+                    "the signal after SIGTERM, SIGINT or SIGHUP, which close the sheets as Cancel "
+                    "does; 2: bad arguments, no usable module or no display."));
     }
     std::vector<std::pair<CLI::App*, const Command*>> subs;
     for (const Command& command : kCommands) {
@@ -298,6 +416,19 @@ int Run(int argc, char** argv) {
         subs.emplace_back(sub, &command);
     }
     app.get_subcommand("show")->add_flag("--json", flags.json, "print the document a backup holds");
+    for (const char* name : {"backup", "restore", "diff"}) {
+        CLI::App* sub = app.get_subcommand(name);
+        sub->add_flag("--json", flags.json, "print what was done as one JSON document");
+        sub->add_option("--jobs", flags.jobs,
+                        "at most N sessions at once (default: every one, up to 32)")
+            ->type_name("N")
+            ->check(CLI::Range(1U, cli::kMaxJobs));
+        // A child of a command over many controllers reports its progress as lines.
+        sub->add_flag("--progress-lines", flags.progressLines)->group("");
+    }
+    app.get_subcommand("backup")->add_flag("--all", flags.all,
+                                           "every configurable controller the VISA library finds, "
+                                           "into FOLDER, one file each");
     CLI::App* restore = app.get_subcommand("restore");
     restore->add_flag("--dry-run", flags.dryRun, "print what would change, write nothing");
     restore->add_flag("--keep-addresses", flags.keepAddresses,
@@ -333,21 +464,54 @@ int Run(int argc, char** argv) {
         }
     }
     Operands operands;
-    if (!TakeOperands(chosen->remaining(), command->pattern, &operands, &problem)) {
+    const std::string_view pattern = flags.all ? "F" : command->pattern;
+    if (!TakeOperands(chosen->remaining(), pattern, &operands, &problem)) {
         return Usage(chosen->get_name() + ": " + problem);
     }
 
     cli::CatchInterrupts();
-    cli::Progress progress(stderr, !flags.quiet && cli::Progress::StderrIsTerminal());
-    ConnectLinkToStderr(progress);
-    const cli::CommandIo io{stdout, stderr, &progress};
+    cli::Progress progress(stderr, flags.progressLines ||
+                                       (!flags.quiet && cli::Progress::StderrIsTerminal()));
+    if (flags.progressLines) {
+        progress.ReportAsLines();
+    }
+    cli::Result result;
+    ConnectLinkToStderr(progress, result);
+    // With --json the document is the output; the words a person reads are dropped.
+    const bool document = flags.json && std::string_view(command->name) != "show";
+    std::FILE* out = stdout;
+    if (document) {
+        out = std::fopen("/dev/null", "w");
+        if (out == nullptr) {
+            out = stderr;
+        }
+    }
+    const cli::CommandIo io{out, stderr, &progress, &result};
+    const bool many = flags.all || operands.targets.size() >
+                                       (command->name == std::string_view("diff") ? 2U : 1U);
+    int status = cli::kExitFailed;
     try {
-        return command->run({io, operands, flags});
+        status = command->run({io, operands, flags});
     } catch (const std::exception& e) {
         progress.End();
         std::fprintf(stderr, "quillon: %s\n", e.what());
-        return std::string_view(command->name) == "diff" ? cli::kExitUsage : cli::kExitFailed;
+        result.messages.emplace_back(e.what());
+        status = std::string_view(command->name) == "diff" ? cli::kExitUsage : cli::kExitFailed;
     }
+    if (document && !many) {
+        result.resource = operands.targets.empty() ? std::string() : operands.targets.back().name;
+        result.exitStatus = status;
+        std::fputs(cli::ResultsToJson(command->name,
+                                      operands.files.empty() ? std::string() : operands.files[0],
+                                      {result}, status)
+                       .c_str(),
+                   stdout);
+        std::fflush(stdout);
+    }
+    if (out != stdout && out != stderr) {
+        std::fclose(out);
+    }
+    return status;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "cli/outside_text.h"
 #include "cli/session_lock.h"
 #include "config/cfg_image.h"
+#include "link/instrument_link.h"
 #include "link/resource_name.h"
 
 #include <algorithm>
@@ -69,9 +70,19 @@ void Flush(std::FILE* stream) {
     }
 }
 
+// A cause, warning or note on standard error, kept in the result too.
 void Fail(const CommandIo& io, const std::string& text) {
     io.progress->ClearLine();
     Print(io.err, "quillon: " + text + "\n");
+    const bool aside = text.rfind("warning: ", 0) == 0 || text.rfind("note: ", 0) == 0;
+    (aside ? io.result->warnings : io.result->messages).push_back(text);
+}
+
+// The command's outcome and exit status; returns the status.
+int Outcome(const CommandIo& io, const char* outcome, int status) {
+    io.result->outcome = outcome;
+    io.result->exitStatus = status;
+    return status;
 }
 
 // A name or text from outside, as printed.
@@ -108,14 +119,25 @@ int Finish(const CommandIo& io, Controller& controller, int status, int failed =
                      (!entered ? " was not in configuration mode"
                       : left   ? " left configuration mode"
                                : " may still be in configuration mode"));
-        return InterruptedExitStatus(signal);
+        return Outcome(io, kOutcomeInterrupted, InterruptedExitStatus(signal));
     }
     if (!left) {
         Fail(io, name + " may still be in configuration mode: its close step failed; run quillon "
                         "show on it, or switch it off and on");
-        return failed;
+        return Outcome(io, kOutcomeFailed, failed);
     }
+    io.result->exitStatus = status;
     return status;
+}
+
+// Why a controller could not be opened, as an outcome.
+const char* OpenFailure(const Controller& controller) {
+    if (controller.inUse()) {
+        return kOutcomeInUse;
+    }
+    const CfgIdentification& identification = CfgLastIdentification();
+    return identification.parsed && !CfgRevisionAccepted(identification) ? kOutcomeNotConfigurable
+                                                                         : kOutcomeFailed;
 }
 
 // Reads the target whole; a controller is opened and closed again. The exit status, or
@@ -124,7 +146,7 @@ std::optional<int> Load(const CommandIo& io, const Target& target, Loaded* loade
                         int failed = kExitFailed) {
     if (target.isFile) {
         if (!ReadBackupFile(io, target.name, &loaded->backup)) {
-            return failed;
+            return Outcome(io, kOutcomeFailed, failed);
         }
         CfgDecode(loaded->backup.image, &loaded->record);
         return std::nullopt;
@@ -137,6 +159,9 @@ std::optional<int> Load(const CommandIo& io, const Target& target, Loaded* loade
         loaded->backup.resource = target.name;
         loaded->backup.identification = controller.Identification();
         loaded->backup.time = BackupTimeNow();
+    }
+    if (!opened) {
+        Outcome(io, OpenFailure(controller), failed);
     }
     const int status = Finish(io, controller, opened ? kExitOk : failed, failed);
     if (status != kExitOk) {
@@ -222,7 +247,7 @@ int Verify(const CommandIo& io, Controller& controller, bool written, const CfgI
         if (written) {
             Fail(io, "the configuration was written to " + name + " but not read back" + check);
         }
-        return kExitFailed;
+        return Outcome(io, written ? kOutcomeNotVerified : kOutcomeNotWritten, kExitFailed);
     }
     CfgImage held{};
     if (!controller.ReadBack(&held)) {
@@ -232,19 +257,19 @@ int Verify(const CommandIo& io, Controller& controller, bool written, const CfgI
                            " failed, and so did the read-back: it may hold its old "
                            "configuration or the new one" +
                            check);
-        return kExitFailed;
+        return Outcome(io, kOutcomeNotVerified, kExitFailed);
     }
     if (held == wanted) {
         Print(io.out,
               "Written and read back: " + name + " holds the configuration of " + file + "\n");
-        return kExitOk;
+        return Outcome(io, kOutcomeVerified, kExitOk);
     }
     if (held == before) {
         Fail(io, "nothing was written: " + name + " keeps its old configuration");
-        return kExitFailed;
+        return Outcome(io, kOutcomeNotWritten, kExitFailed);
     }
     Fail(io, name + " holds neither its old configuration nor the one written" + check);
-    return kExitFailed;
+    return Outcome(io, kOutcomeNotVerified, kExitFailed);
 }
 
 } // namespace
@@ -302,6 +327,7 @@ int Show(const CommandIo& io, const Target& target, bool json) {
     if (const std::optional<int> status = Load(io, target, &loaded)) {
         return *status;
     }
+    io.result->outcome = kOutcomeSaved;
     if (json) {
         Print(io.out, BackupToJson(loaded.backup));
         return kExitOk;
@@ -324,8 +350,9 @@ int BackupTo(const CommandIo& io, const Target& source, const std::string& file)
     std::string error;
     if (!WriteFileAtomically(file, BackupToJson(loaded.backup), &error)) {
         Fail(io, error);
-        return kExitFailed;
+        return Outcome(io, kOutcomeFailed, kExitFailed);
     }
+    io.result->file = file;
     Print(io.out, "Saved the configuration of " + Shown(source.name) + " in " + Shown(file) + "\n");
     const std::vector<FieldRefusal> refusals = CheckFields(loaded.record);
     if (!refusals.empty()) {
@@ -335,18 +362,19 @@ int BackupTo(const CommandIo& io, const Target& source, const std::string& file)
                      "that holds it already:");
         PrintRefusals(io, refusals);
     }
-    return kExitOk;
+    return Outcome(io, kOutcomeSaved, kExitOk);
 }
 
 int Restore(const CommandIo& io, const std::string& file, const Target& target,
             const RestoreOptions& options) {
     Backup backup;
     if (!ReadBackupFile(io, file, &backup)) {
-        return kExitFailed;
+        return Outcome(io, kOutcomeFailed, kExitFailed);
     }
     const std::string name = Shown(target.name);
     Controller controller(*io.progress);
     if (!controller.Open(target.name)) {
+        Outcome(io, OpenFailure(controller), kExitFailed);
         return Finish(io, controller, kExitFailed);
     }
     CfgRecord held = controller.Held();
@@ -358,26 +386,31 @@ int Restore(const CommandIo& io, const std::string& file, const Target& target,
     // values and all, needs nothing.
     if (CfgImagesDiffer(&held, &wanted) == 0) {
         Print(io.out, name + " holds this configuration already; nothing to write\n");
-        return Finish(io, controller, kExitOk);
+        return Finish(io, controller, Outcome(io, kOutcomeNothingToWrite, kExitOk));
     }
     const std::vector<FieldRefusal> refusals = CheckFields(wanted);
     if (!refusals.empty()) {
         Fail(io, Shown(file) + ": the record's setters refuse " + std::to_string(refusals.size()) +
                      (refusals.size() == 1 ? " field" : " fields") + "; nothing was written");
         PrintRefusals(io, refusals);
-        return Finish(io, controller, kExitFailed);
+        for (const FieldRefusal& refusal : refusals) {
+            io.result->messages.push_back(refusal.page + ": " + refusal.name + " " +
+                                          refusal.value + ": " + refusal.reason);
+        }
+        return Finish(io, controller, Outcome(io, kOutcomeRefused, kExitFailed));
     }
     Print(io.out, "Changes to " + name + ":\n");
-    PrintChanges(io.out, DiffFields(held, wanted));
+    io.result->changes = DiffFields(held, wanted);
+    PrintChanges(io.out, io.result->changes);
     if (options.dryRun) {
         Print(io.out, "Dry run: nothing written\n");
         Flush(io.out);
-        return Finish(io, controller, kExitOk);
+        return Finish(io, controller, Outcome(io, kOutcomeDryRun, kExitOk));
     }
     Flush(io.out);
     if (Interrupted() != 0) {
         Fail(io, "nothing was written to " + name);
-        return Finish(io, controller, kExitFailed);
+        return Finish(io, controller, Outcome(io, kOutcomeNotWritten, kExitFailed));
     }
     const bool written = controller.Write(wanted);
     const int status = Verify(io, controller, written, before, Encoded(wanted), file, name);
@@ -394,14 +427,14 @@ int Diff(const CommandIo& io, const Target& a, const Target& b) {
     if (const std::optional<int> status = Load(io, b, &second, kExitUsage)) {
         return *status;
     }
-    const std::vector<FieldChange> changes = DiffFields(first.record, second.record);
-    if (changes.empty()) {
+    io.result->changes = DiffFields(first.record, second.record);
+    if (io.result->changes.empty()) {
         Print(io.out, "The configurations are equal\n");
-        return kExitOk;
+        return Outcome(io, kOutcomeEqual, kExitOk);
     }
     Print(io.out, "--- " + Shown(a.name) + "\n+++ " + Shown(b.name) + "\n");
-    PrintChanges(io.out, changes);
-    return kExitFailed;
+    PrintChanges(io.out, io.result->changes);
+    return Outcome(io, kOutcomeDifferent, kExitFailed);
 }
 
 } // namespace cli

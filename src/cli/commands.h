@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cli/progress.h"
+#include "cli/result.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -41,11 +42,13 @@ struct Target {
 bool TakeTarget(std::vector<std::string>& words, Target* target, std::string* error,
                 bool fileAllowed = true);
 
-// Where a command writes: its result on out, causes and notes on err, waits through progress.
+// Where a command writes: its result on out, causes and notes on err, waits through progress;
+// what it did in result.
 struct CommandIo {
     std::FILE* out;
     std::FILE* err;
     Progress* progress;
+    Result* result;
 };
 
 struct RestoreOptions {

@@ -11,6 +11,7 @@ namespace cli {
 namespace {
 
 std::atomic<int> g_interrupt{0};
+std::atomic<int> g_signalCount{0};
 std::atomic<bool> g_closing{false};
 // What a second SIGINT during the close step writes before the process ends; filled before
 // g_closing is set, so the handler only reads it.
@@ -25,6 +26,7 @@ void OnSignal(int signal) {
     }
     int none = 0;
     g_interrupt.compare_exchange_strong(none, signal);
+    g_signalCount.fetch_add(1);
 }
 
 } // namespace
@@ -43,6 +45,10 @@ void CatchInterrupts() {
 
 int Interrupted() {
     return g_interrupt.load();
+}
+
+int InterruptCount() {
+    return g_signalCount.load();
 }
 
 void NoteClosedOutput() {

@@ -14,6 +14,9 @@ void CatchInterrupts();
 // The first signal noted (SIGPIPE for a closed output), 0 when none.
 int Interrupted();
 
+// How many of the three signals have arrived, so that each can be passed on.
+int InterruptCount();
+
 // Notes that the output's reader has gone (a write failed with EPIPE).
 void NoteClosedOutput();
 

@@ -104,30 +104,38 @@ void Progress::Sleep(unsigned milliseconds) {
     }
 }
 
-// "step [####....] 1.5 s left" in at most the terminal's width less one column (a line that
-// reaches the last column wraps on some terminals): a long step's name is cut first, then the
-// bar shrinks, then the name is cut further.
+// The line fits the width less one column (a line that reaches the last column wraps on some
+// terminals): a long step's name is cut first, then the bar shrinks, then the name is cut
+// further.
+std::string ProgressLine(const std::string& step, unsigned doneMs, unsigned totalMs, int columns) {
+    const unsigned total = std::max(totalMs, doneMs);
+    char left[32];
+    std::snprintf(left, sizeof left, " %.1f s left", static_cast<double>(total - doneMs) / 1000.0);
+    const int room = std::max(1, columns - 1);
+    const int fixed = Width(left) + 3; // " [" and "]"
+    const int barWidth =
+        std::clamp(room - fixed - std::min(Width(step), kMinStepWidth), kMinBarWidth, kBarWidth);
+    const int filled =
+        total == 0 ? barWidth : static_cast<int>(barWidth * static_cast<long long>(doneMs) / total);
+    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
+                            std::string(static_cast<std::size_t>(barWidth - filled), '.');
+    const std::string name = Elided(step, std::max(0, room - fixed - barWidth));
+    return Elided(name + " [" + bar + "]" + left, room);
+}
+
 void Progress::Draw() {
     if (!show_ || step_.empty()) {
         return;
     }
-    const unsigned total = std::max(totalMs_, doneMs_);
-    char left[32];
-    std::snprintf(left, sizeof left, " %.1f s left", static_cast<double>(total - doneMs_) / 1000.0);
-    const int room = std::max(1, Columns() - 1);
-    const int fixed = Width(left) + 3; // " [" and "]"
-    const int barWidth =
-        std::clamp(room - fixed - std::min(Width(step_), kMinStepWidth), kMinBarWidth, kBarWidth);
-    const int filled = total == 0
-                           ? barWidth
-                           : static_cast<int>(barWidth * static_cast<long long>(doneMs_) / total);
-    const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
-                            std::string(static_cast<std::size_t>(barWidth - filled), '.');
-    const std::string step = Elided(step_, std::max(0, room - fixed - barWidth));
-    const std::string line = Elided(step + " [" + bar + "]" + left, room);
-    std::fprintf(stream_, "\r\033[K%s", line.c_str());
+    if (lines_) {
+        std::fprintf(stream_, "%c%s\t%u\t%u\n", kProgressLineMark, step_.c_str(), doneMs_,
+                     std::max(totalMs_, doneMs_));
+    } else {
+        std::fprintf(stream_, "\r\033[K%s",
+                     ProgressLine(step_, doneMs_, totalMs_, Columns()).c_str());
+        drawn_ = true;
+    }
     std::fflush(stream_);
-    drawn_ = true;
 }
 
 } // namespace cli

@@ -8,6 +8,12 @@
 
 namespace cli {
 
+// Starts a progress line of ReportAsLines.
+inline constexpr char kProgressLineMark = '\x1e';
+
+// "step [####....] 1.5 s left" in at most columns - 1 characters.
+std::string ProgressLine(const std::string& step, unsigned doneMs, unsigned totalMs, int columns);
+
 class Progress final : public platform::Sleeper {
 public:
     // Draws on stream only when show is true; it waits all the same. The line fits columns
@@ -29,6 +35,10 @@ public:
     // True when standard error is a terminal, where a bar can be redrawn in place.
     static bool StderrIsTerminal();
 
+    // From now on each redraw is one line for another process to read (kProgressLineMark,
+    // the step, a tab, the milliseconds done, a tab, the total) instead of a bar.
+    void ReportAsLines() { lines_ = true; }
+
 private:
     void Draw();
     int Columns() const;
@@ -36,6 +46,7 @@ private:
     std::FILE* stream_;
     bool show_;
     int columns_;
+    bool lines_ = false;
     bool drawn_ = false;
     std::string step_;
     unsigned totalMs_ = 0;

@@ -223,6 +223,65 @@ lock)
   # Once it has ended, the next session may begin.
   run 0 after show gpib-vxi 0 0
   ;;
+rack)
+  # One backup onto four controllers at once: one with a write fault, one holding it already.
+  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1},
+    {"board": 0, "la": 2, "faults": {"write": {"skip": 4}}}, {"board": 1, "la": 3}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit set a.json b.json logicalAddr=9
+  edit seed a.json state/gpib-vxi0-2.img logicalAddr=4
+  edit seed b.json state/gpib-vxi1-3.img logicalAddr=9
+  cp state/gpib-vxi0-2.img old2.img
+  run 1 restore restore b.json gpib-vxi 0 0 gpib-vxi 0 1 gpib-vxi 0 2 gpib-vxi 1 3 --json
+  python3 - restore.out <<'PY' || fail "the outcomes are not the expected ones"
+import json, sys
+document = json.load(open(sys.argv[1]))
+got = {r["resource"]: (r["outcome"], r["exitStatus"]) for r in document["results"]}
+want = {"GPIB-VXI0::0::INSTR": ("verified", 0), "GPIB-VXI0::1::INSTR": ("verified", 0),
+        "GPIB-VXI0::2::INSTR": ("failed", 1), "GPIB-VXI1::3::INSTR": ("nothing to write", 0)}
+assert got == want and document["exitStatus"] == 1, got
+failed = [r for r in document["results"] if r["resource"] == "GPIB-VXI0::2::INSTR"][0]
+assert any("viWrite returned 0xbfff003e" in m for m in failed["messages"]), failed
+PY
+  for la in 0 1; do edit same-image b.json state/gpib-vxi0-$la.img; done
+  edit same-image b.json state/gpib-vxi1-3.img
+  cmp old2.img state/gpib-vxi0-2.img || fail "the controller with the fault lost its image"
+  # The table, and each controller against the file.
+  run 1 table restore b.json gpib-vxi 0 0 gpib-vxi 0 2 --dry-run
+  has table.out "^GPIB-VXI0::0::INSTR +[0-9.]+ s +nothing to write$"
+  has table.out "^GPIB-VXI0::2::INSTR +[0-9.]+ s +failed: "
+  run 0 equal diff b.json gpib-vxi 0 0 gpib-vxi 1 3 --resource GPIB-VXI0::1::INSTR
+  has equal.out "^GPIB-VXI1::3::INSTR +[0-9.]+ s +equal$"
+  run 1 different diff a.json gpib-vxi 0 0 gpib-vxi 0 1
+  has different.out "^GPIB-VXI0::1::INSTR +[0-9.]+ s +different$"
+  # Every configurable controller saved, each in a file of its own.
+  mkdir saved
+  run 1 all backup --all saved
+  for la in 0 1; do edit same-image "saved/gpib-vxi0-$la.json" state/gpib-vxi0-$la.img; done
+  edit same-image saved/gpib-vxi1-3.json state/gpib-vxi1-3.img
+  has all.out "^GPIB-VXI0::2::INSTR +[0-9.]+ s +failed: .*may still be in configuration mode"
+  ;;
+rack-interrupt)
+  # SIGINT while three controllers burn their images: each session ends with its close step.
+  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1}, {"board": 0, "la": 2}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit set a.json b.json logicalAddr=9
+  "$quillon" restore b.json gpib-vxi 0 0 gpib-vxi 0 1 gpib-vxi 0 2 >restore.out 2>restore.err &
+  pid=$!
+  wait_for "$after_image" 3
+  lines=$(wc -l <transcript.jsonl)
+  kill -INT "$pid"
+  got=0
+  wait "$pid" || got=$?
+  [ "$got" -eq 130 ] || { cat restore.out restore.err; fail "exit $got, expected 130"; }
+  for la in 0 1 2; do
+    got=$(tail -n +"$((lines + 1))" transcript.jsonl | grep "GPIB-VXI0::$la::INSTR" |
+      grep -o '"bytes":"36"\|"bytes":"02"' | tr '\n' ' ')
+    [ "$got" = '"bytes":"36" "bytes":"02" ' ] || fail "no close step on 0::$la after the signal"
+    edit same-image b.json state/gpib-vxi0-$la.img
+  done
+  has restore.out "^GPIB-VXI0::1::INSTR +[0-9.]+ s +interrupted: "
+  ;;
 twice)
   # A second SIGINT during the close step ends the process at once and says what that means.
   simulator '{"board": 0, "la": 0}'

@@ -14,7 +14,8 @@ trap 'rm -rf "$dir"' EXIT
 printf '{"stateDir": "%s/state", "transcript": "%s/calls.jsonl", "timeScale": 0.01}\n' \
   "$dir" "$dir" >"$dir/sim.json"
 
-TESSEL_SIM_CONFIG=$dir/sim.json QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=$simdir \
+QUILLON_LOCK_DIR=$dir/locks TESSEL_SIM_CONFIG=$dir/sim.json QT_QPA_PLATFORM=offscreen \
+  LD_LIBRARY_PATH=$simdir \
   LD_PRELOAD=$preload \
   "$valgrind" --tool=memcheck --leak-check=full --show-leak-kinds=definite \
   --errors-for-leak-kinds=definite --error-exitcode=99 --num-callers=30 \

@@ -1,0 +1,238 @@
+#include "instrument_model.h"
+
+#include "cli/outside_text.h"
+
+#include <algorithm>
+
+namespace window {
+
+namespace {
+
+QString Outside(const std::string& text) {
+    return QString::fromStdString(cli::EscapeControls(text));
+}
+
+RowState StateOf(cli::InstrumentVerdict verdict) {
+    switch (verdict) {
+    case cli::InstrumentVerdict::Configurable:
+        return RowState::Configurable;
+    case cli::InstrumentVerdict::OldFirmware:
+        return RowState::OldFirmware;
+    case cli::InstrumentVerdict::Unparsed:
+        return RowState::Unparsed;
+    case cli::InstrumentVerdict::InUse:
+        return RowState::InUse;
+    case cli::InstrumentVerdict::NoAnswer:
+        break;
+    }
+    return RowState::NoAnswer;
+}
+
+} // namespace
+
+InstrumentModel::InstrumentModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int InstrumentModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int InstrumentModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant InstrumentModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* const kHeaders[kColumnCount] = {"Resource", "Manufacturer", "Model",
+                                                       "Serial",   "Firmware",     "Status"};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= kColumnCount) {
+        return {};
+    }
+    return QString::fromLatin1(kHeaders[section]);
+}
+
+QVariant InstrumentModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const InstrumentRow& r = row(index.row());
+    if (role == Qt::ToolTipRole && index.column() == kStatus) {
+        return StatusText(r);
+    }
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
+        return {};
+    }
+    switch (index.column()) {
+    case kResource:
+        return r.kind == RowKind::Interface
+                   ? QStringLiteral("%1 (key %2)").arg(r.resource).arg(r.key)
+                   : QString::fromStdString(cli::EscapeControls(r.resource.toStdString()));
+    case kManufacturer:
+        return r.kind == RowKind::Interface ? QStringLiteral("GPIB interface")
+                                            : Outside(r.answer.manufacturer);
+    case kModel:
+        return Outside(r.answer.model);
+    case kSerial:
+        return Outside(r.answer.serial);
+    case kFirmware:
+        return Outside(r.answer.firmware);
+    case kStatus:
+        return StatusText(r);
+    default:
+        return {};
+    }
+}
+
+QString InstrumentModel::StatusText(const InstrumentRow& row) {
+    if (!row.busy.isEmpty()) {
+        return row.busy;
+    }
+    const QString problem = Outside(row.answer.problem);
+    switch (row.state) {
+    case RowState::Identifying:
+        return QStringLiteral("identifying...");
+    case RowState::Configurable:
+        return QStringLiteral("can be configured");
+    case RowState::OldFirmware:
+        return QStringLiteral("cannot be configured: firmware too old (%1; needs SW Ver A.7 or "
+                              "later and HW Rev C or later)")
+            .arg(QString::fromStdString(cli::RevisionText(row.answer)));
+    case RowState::NoAnswer:
+        return QStringLiteral("cannot be configured: no answer (%1)").arg(problem);
+    case RowState::Unparsed:
+        return QStringLiteral("cannot be configured: %1").arg(problem);
+    case RowState::InUse:
+        return QStringLiteral("cannot be configured now: %1").arg(problem);
+    case RowState::Interface:
+        return QStringLiteral("configured by the GPIB driver's utility");
+    }
+    return {};
+}
+
+bool InstrumentModel::CanConfigure(const InstrumentRow& row) {
+    return row.busy.isEmpty() &&
+           (row.state == RowState::Configurable || row.state == RowState::Interface);
+}
+
+bool InstrumentModel::CanOperate(const InstrumentRow& row) {
+    return row.kind == RowKind::Instrument && row.busy.isEmpty() &&
+           row.state == RowState::Configurable;
+}
+
+void InstrumentModel::SetListed(const std::vector<std::string>& resources) {
+    beginResetModel();
+    std::vector<InstrumentRow> rows;
+    for (const std::string& resource : resources) {
+        InstrumentRow r;
+        r.resource = QString::fromStdString(resource);
+        r.answer.resource = resource;
+        // An operation under way keeps its word on the row.
+        for (const InstrumentRow& old : rows_) {
+            if (old.kind == RowKind::Instrument && old.resource == r.resource) {
+                r.busy = old.busy;
+            }
+        }
+        rows.push_back(std::move(r));
+    }
+    for (InstrumentRow& old : rows_) {
+        const bool listed = std::any_of(rows.begin(), rows.end(), [&](const InstrumentRow& r) {
+            return r.resource == old.resource;
+        });
+        if (old.typed && !listed) {
+            old.state = RowState::Identifying;
+            old.answer = {};
+            old.answer.resource = old.resource.toStdString();
+            rows.push_back(old);
+        }
+    }
+    for (const InstrumentRow& old : rows_) {
+        if (old.kind == RowKind::Interface) {
+            rows.push_back(old);
+        }
+    }
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void InstrumentModel::SetInterfaces(const std::vector<Interface>& interfaces) {
+    beginResetModel();
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                               [](const InstrumentRow& r) { return r.kind == RowKind::Interface; }),
+                rows_.end());
+    for (const Interface& entry : interfaces) {
+        InstrumentRow r;
+        r.kind = RowKind::Interface;
+        r.resource = QString::fromStdString(cli::EscapeControls(entry.name));
+        r.key = entry.key;
+        r.state = RowState::Interface;
+        rows_.push_back(std::move(r));
+    }
+    endResetModel();
+}
+
+int InstrumentModel::AddTyped(const QString& resource) {
+    if (const std::optional<int> found = Find(RowKind::Instrument, resource)) {
+        return *found;
+    }
+    const int at = instrumentCount();
+    beginInsertRows({}, at, at);
+    InstrumentRow r;
+    r.resource = resource;
+    r.answer.resource = resource.toStdString();
+    r.typed = true;
+    rows_.insert(rows_.begin() + at, std::move(r));
+    endInsertRows();
+    return at;
+}
+
+void InstrumentModel::SetIdentifying(const QString& resource) {
+    if (const std::optional<int> at = Find(RowKind::Instrument, resource)) {
+        rows_[static_cast<std::size_t>(*at)].state = RowState::Identifying;
+        ChangedRow(*at);
+    }
+}
+
+void InstrumentModel::SetAnswer(const cli::InstrumentAnswer& answer) {
+    const std::optional<int> at =
+        Find(RowKind::Instrument, QString::fromStdString(answer.resource));
+    if (!at) {
+        return;
+    }
+    InstrumentRow& r = rows_[static_cast<std::size_t>(*at)];
+    r.answer = answer;
+    r.state = StateOf(answer.verdict);
+    ChangedRow(*at);
+}
+
+void InstrumentModel::SetBusy(const QString& resource, const QString& busy) {
+    if (const std::optional<int> at = Find(RowKind::Instrument, resource)) {
+        rows_[static_cast<std::size_t>(*at)].busy = busy;
+        ChangedRow(*at);
+    }
+}
+
+std::optional<int> InstrumentModel::Find(RowKind kind, const QString& resource) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].kind == kind && rows_[i].resource == resource) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+int InstrumentModel::identifyingCount() const {
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const InstrumentRow& r) {
+        return r.kind == RowKind::Instrument && r.state == RowState::Identifying;
+    }));
+}
+
+int InstrumentModel::instrumentCount() const {
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const InstrumentRow& r) {
+        return r.kind == RowKind::Instrument;
+    }));
+}
+
+void InstrumentModel::ChangedRow(int index) {
+    emit dataChanged(this->index(index, 0), this->index(index, kColumnCount - 1));
+}
+
+} // namespace window

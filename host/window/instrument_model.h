@@ -1,0 +1,90 @@
+// The rows of the window: the GPIB-VXI instruments the VISA library lists (and names typed in
+// by the user), each with its identification and whether it can be configured, then the GPIB
+// interfaces the driver library names. A table model; the search and the operations fill it.
+#pragma once
+
+#include "cli/instrument_search.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace window {
+
+enum class RowKind { Instrument, Interface };
+
+// What a row can do now.
+enum class RowState {
+    Identifying,  // its identification is under way
+    Configurable, // it answered and can be configured
+    OldFirmware,  // its firmware is too old
+    NoAnswer,     // it could not be opened or did not answer
+    Unparsed,     // it answered something that is no identification of ours
+    InUse,        // another session holds it
+    Interface     // a GPIB interface, configured through the driver's utility
+};
+
+struct InstrumentRow {
+    RowKind kind = RowKind::Instrument;
+    QString resource;      // the VISA resource name, or the interface's name
+    std::uint32_t key = 0; // the interface's key
+    bool typed = false;    // a name the user typed that the library does not list
+    RowState state = RowState::Identifying;
+    cli::InstrumentAnswer answer;
+    QString busy; // what an operation under way on it is doing, empty when none
+};
+
+class InstrumentModel : public QAbstractTableModel {
+public:
+    enum Column { kResource, kManufacturer, kModel, kSerial, kFirmware, kStatus, kColumnCount };
+
+    explicit InstrumentModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // A new search: the listed instruments, each identifying, in place of those listed before;
+    // the names the user typed stay (to be identified again).
+    void SetListed(const std::vector<std::string>& resources);
+    // The GPIB interfaces, in place of those before.
+    struct Interface {
+        std::string name;
+        std::uint32_t key = 0;
+    };
+    void SetInterfaces(const std::vector<Interface>& interfaces);
+    // A name the user typed; its row (an existing one when the name is listed already).
+    int AddTyped(const QString& resource);
+    // Marks a row as being identified again.
+    void SetIdentifying(const QString& resource);
+    // An answer for the instrument row of that resource (ignored when there is none).
+    void SetAnswer(const cli::InstrumentAnswer& answer);
+    // What an operation is doing on the row of resource; empty when it has ended.
+    void SetBusy(const QString& resource, const QString& busy);
+
+    const InstrumentRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    std::optional<int> Find(RowKind kind, const QString& resource) const;
+    // The listed and typed instruments that are being identified.
+    int identifyingCount() const;
+    int instrumentCount() const;
+
+    // The status column's words for a row: "can be configured", "firmware too old: ...".
+    static QString StatusText(const InstrumentRow& row);
+    // The row can be configured now (it answered, or is an interface, and nothing runs on it).
+    static bool CanConfigure(const InstrumentRow& row);
+    // The row is an instrument that an operation could read (not in use, not busy).
+    static bool CanOperate(const InstrumentRow& row);
+
+private:
+    void ChangedRow(int index);
+
+    std::vector<InstrumentRow> rows_;
+};
+
+} // namespace window

@@ -1,0 +1,547 @@
+#include "main_window.h"
+
+#include "interface_list.h"
+#include "operation_runner.h"
+#include "search_job.h"
+#include "ui_main_window.h"
+
+#include "cli/outside_text.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStatusBar>
+
+#include <utility>
+
+namespace window {
+
+namespace {
+
+constexpr const char* kGeometryKey = "window/geometry";
+constexpr const char* kFolderKey = "files/lastFolder";
+constexpr const char* kFileFilter = "Configuration backups (*.json);;All files (*)";
+
+// What the row's status says an operation on it is doing.
+QString BusyText(OperationKind kind, const QString& step) {
+    static const char* const kVerbs[] = {"saving", "reading the changes", "restoring", "comparing"};
+    return QStringLiteral("%1: %2").arg(QLatin1String(kVerbs[static_cast<int>(kind)]),
+                                        step.toLower());
+}
+
+// "gpib-vxi0-1.json" for GPIB-VXI0::1::INSTR: the name a backup of it is offered.
+QString SuggestedFile(const QString& resource) {
+    QString name = resource.toLower();
+    name.remove(QStringLiteral("::instr"));
+    name.replace(QStringLiteral("::"), QStringLiteral("-"));
+    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9._-]")), QStringLiteral("_"));
+    return name + QStringLiteral(".json");
+}
+
+QString JoinMissing(const std::vector<std::string>& missing) {
+    QStringList names;
+    for (const std::string& name : missing) {
+        names << QString::fromStdString(name);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+MainWindow::MainWindow(WindowOptions options, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), options_(std::move(options)),
+      module_(options_.modulePath), search_(std::make_unique<SearchJob>(options_.visaLibrary)) {
+    ui_->setupUi(this);
+    ui_->instrumentView->setModel(&model_);
+    ui_->instrumentView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui_->instrumentView->horizontalHeader()->setStretchLastSection(true);
+    ui_->noticeLabel->hide();
+    ui_->stepLabel->setText(QStringLiteral("No operation under way"));
+
+    // The menus hold every action with its shortcut; the buttons the same with mnemonics.
+    struct ActionEntry {
+        const char* menu;
+        const char* text;
+        QKeySequence shortcut;
+        void (MainWindow::*slot)();
+        QPushButton* button;
+    };
+    const ActionEntry actions[] = {
+        {"&File", "&Save Configuration...", QKeySequence::Save, &MainWindow::Save, ui_->saveButton},
+        {"&File", "Res&tore Configuration...", QKeySequence(Qt::CTRL | Qt::Key_R),
+         &MainWindow::Restore, ui_->restoreButton},
+        {"&File", "Co&mpare with File...", QKeySequence(Qt::CTRL | Qt::Key_D), &MainWindow::Compare,
+         ui_->compareButton},
+        {"&Instrument", "&Configure...", QKeySequence(Qt::CTRL | Qt::Key_Return),
+         &MainWindow::Configure, ui_->configureButton},
+        {"&Instrument", "&Refresh", QKeySequence::Refresh, &MainWindow::Refresh,
+         ui_->refreshButton},
+    };
+    std::map<QString, QMenu*> menus;
+    for (const ActionEntry& entry : actions) {
+        QMenu*& menu = menus[QString::fromLatin1(entry.menu)];
+        if (menu == nullptr) {
+            menu = menuBar()->addMenu(QString::fromLatin1(entry.menu));
+        }
+        QAction* action = menu->addAction(QString::fromLatin1(entry.text));
+        action->setShortcut(entry.shortcut);
+        connect(action, &QAction::triggered, this, entry.slot);
+        connect(entry.button, &QPushButton::clicked, this, entry.slot);
+    }
+    if (QKeySequence(QKeySequence::Refresh) != QKeySequence(Qt::Key_F5)) {
+        auto* f5 = new QAction(this);
+        f5->setShortcut(Qt::Key_F5);
+        connect(f5, &QAction::triggered, this, &MainWindow::Refresh);
+        addAction(f5);
+    }
+    menus[QStringLiteral("&File")]->addSeparator();
+    QAction* quit = menus[QStringLiteral("&File")]->addAction(QStringLiteral("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    // Enter or a double click on a row configures it.
+    connect(ui_->instrumentView, &QAbstractItemView::activated, this, &MainWindow::Configure);
+    connect(ui_->instrumentView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &MainWindow::UpdateActions);
+    connect(&model_, &QAbstractItemModel::dataChanged, this, &MainWindow::UpdateActions);
+    connect(&model_, &QAbstractItemModel::modelReset, this, &MainWindow::UpdateActions);
+    connect(ui_->resourceEdit, &QLineEdit::returnPressed, this, &MainWindow::AddTyped);
+    connect(ui_->addButton, &QPushButton::clicked, this, &MainWindow::AddTyped);
+
+    connect(search_.get(), &SearchJob::libraryReported, this, &MainWindow::OnLibrary);
+    connect(search_.get(), &SearchJob::answered, this, &MainWindow::OnAnswer);
+    connect(search_.get(), &SearchJob::finished, this, &MainWindow::OnSearchEnded);
+
+    const QSettings settings;
+    restoreGeometry(settings.value(QLatin1String(kGeometryKey)).toByteArray());
+    UpdateActions();
+    Refresh();
+}
+
+MainWindow::~MainWindow() = default;
+
+bool MainWindow::searching() const {
+    return search_->running();
+}
+
+void MainWindow::Refresh() {
+    if (search_->running()) {
+        refreshAgain_ = true;
+        return;
+    }
+    std::vector<InstrumentModel::Interface> interfaces;
+    std::string problem;
+    interfaceProblem_.clear();
+    if (!ListGpibInterfaces(options_.driverLibrary, &interfaces, &problem)) {
+        interfaceProblem_ = QString::fromStdString(problem);
+    }
+    model_.SetInterfaces(interfaces);
+    std::vector<std::string> typed;
+    for (int i = 0; i < model_.rowCount(); ++i) {
+        if (model_.row(i).typed) {
+            typed.push_back(model_.row(i).resource.toStdString());
+        }
+    }
+    statusBar()->showMessage(QStringLiteral("Searching for GPIB-VXI instruments..."));
+    search_->Search(typed);
+}
+
+void MainWindow::OnLibrary(const cli::VisaLibraryReport& report,
+                           const std::vector<std::string>& listed) {
+    library_ = report;
+    libraryKnown_ = true;
+    model_.SetListed(report.usable() ? listed : std::vector<std::string>{});
+    QString text = QStringLiteral("VISA library %1").arg(QString::fromStdString(report.name));
+    if (!report.loaded) {
+        text += QStringLiteral(": not found");
+    } else {
+        text += QStringLiteral(" (%1)").arg(QString::fromStdString(report.path));
+        if (!report.manufacturer.empty()) {
+            text += QStringLiteral(", %1").arg(
+                QString::fromStdString(cli::EscapeControls(report.manufacturer)));
+        }
+        if (!report.version.empty()) {
+            text += QStringLiteral(" %1").arg(QString::fromStdString(report.version));
+        }
+        text += report.missing.empty()
+                    ? QStringLiteral(", all ten functions")
+                    : QStringLiteral(", lacks %1").arg(JoinMissing(report.missing));
+    }
+    statusBar()->showMessage(text);
+    ShowNotice();
+}
+
+void MainWindow::OnAnswer(const cli::InstrumentAnswer& answer) {
+    model_.SetAnswer(answer);
+}
+
+void MainWindow::OnSearchEnded() {
+    ShowNotice();
+    if (ui_->instrumentView->currentIndex().row() < 0 && model_.rowCount() > 0) {
+        ui_->instrumentView->selectRow(0);
+    }
+    UpdateActions();
+    emit searchEnded();
+    if (refreshAgain_) {
+        refreshAgain_ = false;
+        Refresh();
+        return;
+    }
+    if (!identifyAfterSearch_.empty()) {
+        search_->Identify(std::exchange(identifyAfterSearch_, {}));
+        return;
+    }
+    if (!configureAfterSearch_.isEmpty()) {
+        const QString resource = std::exchange(configureAfterSearch_, {});
+        if (const std::optional<int> at = model_.Find(RowKind::Instrument, resource)) {
+            ui_->instrumentView->selectRow(*at);
+            Configure();
+        }
+    }
+}
+
+void MainWindow::ShowNotice() {
+    QString notice;
+    if (libraryKnown_ && !library_.loaded) {
+        notice = QStringLiteral(
+                     "There is no VISA library: %1 could not be loaded (%2).\n"
+                     "Install a VISA library that puts %1 on the library search path (or in "
+                     "/etc/ld.so.conf.d), or start quillon with LD_LIBRARY_PATH naming the folder "
+                     "that holds it; a library of another name needs a build with "
+                     "-DTESSEL_VISA_LIBRARY=PATH. Then press Refresh (F5).")
+                     .arg(QString::fromStdString(library_.name),
+                          QString::fromStdString(library_.loadError));
+    } else if (libraryKnown_ && !library_.missing.empty()) {
+        notice = QStringLiteral("The VISA library %1 (%2) lacks %3: the module cannot use it. "
+                                "Install a complete VISA library, then press Refresh (F5).")
+                     .arg(QString::fromStdString(library_.name),
+                          QString::fromStdString(library_.path), JoinMissing(library_.missing));
+    } else if (libraryKnown_ && !library_.searchProblem.empty()) {
+        notice = QStringLiteral("The VISA library could not search for instruments: %1. "
+                                "Press Refresh (F5) to try again.")
+                     .arg(QString::fromStdString(library_.searchProblem));
+    } else if (libraryKnown_ && !search_->running() && model_.instrumentCount() == 0) {
+        notice = QStringLiteral("The VISA library lists no GPIB-VXI instrument (%1). Check that "
+                                "the controller is powered and connected and press Refresh (F5), "
+                                "or type its resource name or alias in the Resource name field "
+                                "below.")
+                     .arg(QLatin1String(cli::kGpibVxiPattern));
+    }
+    if (!interfaceProblem_.isEmpty()) {
+        notice += (notice.isEmpty() ? QString() : QStringLiteral("\n")) +
+                  QStringLiteral("No GPIB interfaces are listed: %1.").arg(interfaceProblem_);
+    }
+    ui_->noticeLabel->setText(notice);
+    ui_->noticeLabel->setVisible(!notice.isEmpty());
+}
+
+const InstrumentRow* MainWindow::Selected(bool forOperation) {
+    const int at = ui_->instrumentView->currentIndex().row();
+    if (at < 0 || at >= model_.rowCount()) {
+        ShowOutcome(QStringLiteral("Choose an instrument in the list first."), false);
+        return nullptr;
+    }
+    const InstrumentRow& row = model_.row(at);
+    const bool can =
+        forOperation ? InstrumentModel::CanOperate(row) : InstrumentModel::CanConfigure(row);
+    if (can) {
+        return &row;
+    }
+    QString why;
+    if (!row.busy.isEmpty()) {
+        why = QStringLiteral("%1 is busy (%2); wait until it ends.").arg(row.resource, row.busy);
+    } else if (forOperation && row.kind == RowKind::Interface) {
+        why = QStringLiteral("%1 is a GPIB interface: it has no configuration to save, restore "
+                             "or compare; Configure hands it to the GPIB driver's utility.")
+                  .arg(row.resource);
+    } else {
+        why = QStringLiteral("%1 %2.").arg(row.resource, InstrumentModel::StatusText(row));
+    }
+    ShowOutcome(why, false);
+    return nullptr;
+}
+
+void MainWindow::Configure() {
+    if (configuring_) {
+        return;
+    }
+    const int at = ui_->instrumentView->currentIndex().row();
+    if (at >= 0 && at < model_.rowCount() && model_.row(at).state == RowState::Identifying &&
+        model_.row(at).busy.isEmpty()) {
+        // Configured as soon as its identification has arrived.
+        configureAfterSearch_ = model_.row(at).resource;
+        ShowOutcome(QStringLiteral("%1 is being identified; its sheet opens when it has answered.")
+                        .arg(model_.row(at).resource),
+                    true);
+        return;
+    }
+    const InstrumentRow* row = Selected(false);
+    if (row == nullptr) {
+        return;
+    }
+    const InstrumentRow chosen = *row;
+    configuring_ = true;
+    UpdateActions();
+    activateWindow();
+    const ConfigureResult result = chosen.kind == RowKind::Interface
+                                       ? module_.ConfigureInterface(chosen.key)
+                                       : module_.ConfigureInstrument(chosen.resource.toStdString());
+    configuring_ = false;
+    activateWindow();
+    raise();
+    if (!result.called) {
+        ShowOutcome(
+            QStringLiteral("%1 was not configured: %2.").arg(chosen.resource, result.problem),
+            false);
+    } else if (!result.leftConfigMode) {
+        ShowOutcome(QStringLiteral("%1 may still be in configuration mode: the close step failed.")
+                        .arg(chosen.resource),
+                    false);
+    } else if (chosen.kind == RowKind::Interface) {
+        ShowOutcome(QStringLiteral("The GPIB driver's utility for %1 returned %2.")
+                        .arg(chosen.resource)
+                        .arg(result.result),
+                    result.result == 0);
+    } else {
+        ShowOutcome(result.result == 0
+                        ? QStringLiteral("The configuration of %1 is closed.").arg(chosen.resource)
+                        : QStringLiteral("%1 could not be configured (the message said why).")
+                              .arg(chosen.resource),
+                    result.result == 0);
+    }
+    if (chosen.kind == RowKind::Instrument) {
+        Identify(chosen.resource);
+    }
+    UpdateActions();
+}
+
+void MainWindow::Identify(const QString& resource) {
+    model_.SetIdentifying(resource);
+    if (search_->running()) {
+        identifyAfterSearch_.push_back(resource.toStdString());
+        return;
+    }
+    search_->Identify({resource.toStdString()});
+}
+
+void MainWindow::AddTyped() {
+    const QString name = ui_->resourceEdit->text().trimmed();
+    if (name.isEmpty()) {
+        ShowOutcome(QStringLiteral("Type a VISA resource name or alias in the Resource name "
+                                   "field, then press Enter."),
+                    false);
+        ui_->resourceEdit->setFocus();
+        return;
+    }
+    const int at = model_.AddTyped(name);
+    ui_->instrumentView->selectRow(at);
+    ui_->resourceEdit->clear();
+    ShowNotice();
+    Identify(name);
+    ui_->instrumentView->setFocus();
+}
+
+QString MainWindow::AskFile(const QString& caption, bool forSaving, const QString& suggested) {
+    QSettings settings;
+    const QString folder = settings.value(QLatin1String(kFolderKey), QDir::homePath()).toString();
+    QFileDialog dialog(this, caption, folder, QLatin1String(kFileFilter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (forSaving) {
+        dialog.setDefaultSuffix(QStringLiteral("json"));
+        dialog.selectFile(suggested);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    const QString file = dialog.selectedFiles().front();
+    settings.setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
+    return file;
+}
+
+void MainWindow::Save() {
+    const InstrumentRow* row = Selected(true);
+    if (row == nullptr) {
+        return;
+    }
+    const QString resource = row->resource;
+    const QString file = AskFile(QStringLiteral("Save Configuration of %1").arg(resource), true,
+                                 SuggestedFile(resource));
+    if (!file.isEmpty()) {
+        StartOperation({OperationKind::Save, resource, file, false});
+    }
+}
+
+void MainWindow::Restore() {
+    const InstrumentRow* row = Selected(true);
+    if (row == nullptr) {
+        return;
+    }
+    const QString resource = row->resource;
+    const QString file =
+        AskFile(QStringLiteral("Restore Configuration to %1").arg(resource), false, {});
+    if (!file.isEmpty()) {
+        StartOperation({OperationKind::Preview, resource, file, false});
+    }
+}
+
+void MainWindow::Compare() {
+    const InstrumentRow* row = Selected(true);
+    if (row == nullptr) {
+        return;
+    }
+    const QString resource = row->resource;
+    const QString file = AskFile(QStringLiteral("Compare %1 with File").arg(resource), false, {});
+    if (!file.isEmpty()) {
+        StartOperation({OperationKind::Compare, resource, file, false});
+    }
+}
+
+bool MainWindow::StartOperation(const OperationRequest& request) {
+    if (runners_.count(request.resource) != 0) {
+        ShowOutcome(QStringLiteral("%1 is busy with another operation; wait until it ends.")
+                        .arg(request.resource),
+                    false);
+        return false;
+    }
+    auto runner = std::make_unique<OperationRunner>(options_.program, request);
+    OperationRunner* started = runner.get();
+    connect(started, &OperationRunner::progressed, this,
+            [this, started](const OperationStep& step) { OnStep(started, step); });
+    connect(started, &OperationRunner::finished, this,
+            [this, started](const OperationOutcome& outcome) { OnEnded(started, outcome); });
+    runners_[request.resource] = std::move(runner);
+    shown_ = started;
+    ui_->outcomeLabel->clear();
+    started->Start();
+    UpdateActions();
+    return true;
+}
+
+void MainWindow::OnStep(const OperationRunner* runner, const OperationStep& step) {
+    model_.SetBusy(runner->request().resource, BusyText(runner->request().kind, step.text));
+    if (runner == shown_) {
+        ui_->stepLabel->setText(
+            QStringLiteral("%1: %2").arg(runner->request().resource, step.text));
+        ui_->operationProgress->setValue(step.permille);
+    }
+}
+
+void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcome) {
+    const OperationRequest request = runner->request();
+    model_.SetBusy(request.resource, {});
+    if (runner == shown_) {
+        shown_ = nullptr;
+        ui_->operationProgress->setValue(ui_->operationProgress->maximum());
+        ui_->stepLabel->setText(QStringLiteral("%1: done").arg(request.resource));
+    }
+    // The runner goes once its signal has returned.
+    runners_.at(request.resource).release()->deleteLater();
+    runners_.erase(request.resource);
+    UpdateActions();
+
+    if (request.kind == OperationKind::Preview && outcome.outcome == QLatin1String("dry run")) {
+        ConfirmRestore(request, outcome);
+    } else {
+        QString text = OutcomeSentence(request, outcome);
+        for (const QString& warning : outcome.warnings) {
+            text += QStringLiteral("\nWarning: ") + warning;
+        }
+        for (const FieldChangeText& change : outcome.changes) {
+            text += QStringLiteral("\n  ") + ChangeText(change);
+        }
+        ShowOutcome(text, OutcomeIsSuccess(outcome));
+    }
+    if (request.kind == OperationKind::Restore) {
+        Identify(request.resource);
+    }
+    emit operationEnded(request, outcome);
+}
+
+void MainWindow::ConfirmRestore(const OperationRequest& preview, const OperationOutcome& outcome) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Restore Configuration"),
+                    QStringLiteral("Write the configuration of %1 to %2?")
+                        .arg(QFileInfo(preview.file).fileName(), preview.resource),
+                    QMessageBox::NoButton, this);
+    QString details;
+    for (const QString& warning : outcome.warnings) {
+        details += QStringLiteral("Warning: ") + warning + QStringLiteral("\n\n");
+    }
+    details += QStringLiteral("Changes to %1:\n").arg(preview.resource);
+    for (const FieldChangeText& change : outcome.changes) {
+        details += QStringLiteral("  ") + ChangeText(change) + QLatin1Char('\n');
+    }
+    box.setInformativeText(details.trimmed());
+    QPushButton* write = box.addButton(QStringLiteral("&Write"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(write);
+    QCheckBox keep(QStringLiteral("&Keep %1's own VXI logical address and GPIB primary address")
+                       .arg(preview.resource));
+    if (!outcome.warnings.isEmpty()) {
+        box.setCheckBox(&keep);
+    }
+    box.exec();
+    activateWindow();
+    if (box.clickedButton() != write) {
+        ShowOutcome(
+            QStringLiteral("Not restored: nothing was written to %1.").arg(preview.resource), true);
+        return;
+    }
+    OperationRequest restore = preview;
+    restore.kind = OperationKind::Restore;
+    restore.keepAddresses = keep.isChecked();
+    StartOperation(restore);
+}
+
+void MainWindow::ShowOutcome(const QString& text, bool good) {
+    ui_->outcomeLabel->setText(text);
+    ui_->outcomeLabel->setStyleSheet(good ? QString() : QStringLiteral("color: #a00000;"));
+}
+
+void MainWindow::UpdateActions() {
+    const int at = ui_->instrumentView->currentIndex().row();
+    const bool any = at >= 0 && at < model_.rowCount();
+    const bool operable = any && InstrumentModel::CanOperate(model_.row(at));
+    // The buttons stay enabled so that a press says why it cannot act; their look says it too.
+    for (QPushButton* button : {ui_->saveButton, ui_->restoreButton, ui_->compareButton}) {
+        button->setProperty("applicable", operable);
+    }
+    ui_->configureButton->setEnabled(!configuring_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!runners_.empty()) {
+        QStringList busy;
+        for (const auto& [resource, runner] : runners_) {
+            busy << resource;
+        }
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Quit Quillon"),
+            QStringLiteral("An operation is under way on %1. Quit anyway? The operation stops "
+                           "after its current step and the controller leaves configuration mode.")
+                .arg(busy.join(QStringLiteral(", "))));
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    QSettings settings;
+    settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    runners_.clear();
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace window

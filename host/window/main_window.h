@@ -1,0 +1,97 @@
+// The Quillon window: the instruments the VISA library finds and the GPIB interfaces the
+// driver library names, configured on the module's sheets, and their configurations saved,
+// restored and compared by child quillon processes, with the step and progress shown.
+#pragma once
+
+#include "instrument_model.h"
+#include "module_host.h"
+#include "operation.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace window {
+
+class OperationRunner;
+class SearchJob;
+
+struct WindowOptions {
+    std::string modulePath;    // the configuration module; empty for the default
+    QString program;           // the quillon that runs the operations
+    std::string visaLibrary;   // the VISA library's file name
+    std::string driverLibrary; // the GPIB driver configuration library's file name
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(WindowOptions options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    InstrumentModel& model() { return model_; }
+    // Searches again (F5): the library, its instruments and the interfaces.
+    void Refresh();
+    // The actions, on the selected row.
+    void Configure();
+    void Save();
+    void Restore();
+    void Compare();
+    // Adds the name in the resource field as a row and identifies it.
+    void AddTyped();
+    // Starts an operation without a file dialog (the actions above ask for the file first).
+    bool StartOperation(const OperationRequest& request);
+    bool searching() const;
+    bool operating() const { return !runners_.empty(); }
+
+signals:
+    // An operation has ended and its outcome is shown.
+    void operationEnded(const window::OperationRequest& request,
+                        const window::OperationOutcome& outcome);
+    void searchEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnLibrary(const cli::VisaLibraryReport& report, const std::vector<std::string>& listed);
+    void OnAnswer(const cli::InstrumentAnswer& answer);
+    void OnSearchEnded();
+    void OnStep(const OperationRunner* runner, const OperationStep& step);
+    void OnEnded(OperationRunner* runner, const OperationOutcome& outcome);
+    void ConfirmRestore(const OperationRequest& preview, const OperationOutcome& outcome);
+    void UpdateActions();
+    void ShowNotice();
+    void ShowOutcome(const QString& text, bool good);
+    // The selected row, or nothing with the reason said in the window.
+    const InstrumentRow* Selected(bool forOperation);
+    QString AskFile(const QString& caption, bool forSaving, const QString& suggested);
+    void Identify(const QString& resource);
+
+    std::unique_ptr<Ui::MainWindow> ui_;
+    WindowOptions options_;
+    InstrumentModel model_;
+    ModuleHost module_;
+    std::unique_ptr<SearchJob> search_;
+    std::map<QString, std::unique_ptr<OperationRunner>> runners_;
+    const OperationRunner* shown_ = nullptr; // the runner the progress bar follows
+    cli::VisaLibraryReport library_;
+    bool libraryKnown_ = false;
+    QString interfaceProblem_;
+    bool refreshAgain_ = false;
+    QString configureAfterSearch_;
+    std::vector<std::string> identifyAfterSearch_;
+    bool configuring_ = false;
+};
+
+} // namespace window

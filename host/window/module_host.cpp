@@ -1,0 +1,80 @@
+#include "module_host.h"
+
+#include "cli/session_lock.h"
+#include "platform/library.h"
+#include "plugin/qxgpibconf.h"
+
+#include <QApplication>
+#include <QVariant>
+
+#include <filesystem>
+#include <memory>
+
+namespace window {
+
+namespace {
+
+// The module's interface type of a resource given by its name.
+constexpr std::uint32_t kTypeResourceName = 7;
+
+std::string DefaultModulePath() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const auto beside = self.parent_path().parent_path() / "lib" / "libqxgpibconf.so";
+        if (std::filesystem::exists(beside, error)) {
+            return beside.string();
+        }
+    }
+    return "libqxgpibconf.so";
+}
+
+} // namespace
+
+ModuleHost::ModuleHost(std::string modulePath)
+    : modulePath_(modulePath.empty() ? DefaultModulePath() : std::move(modulePath)) {}
+
+template <typename Call> ConfigureResult ModuleHost::Run(const char* function, Call&& call) {
+    ConfigureResult outcome;
+    const platform::LoadedLibrary module(modulePath_);
+    if (module.handle() == nullptr) {
+        outcome.problem =
+            QStringLiteral("cannot load the configuration module %1: %2")
+                .arg(QString::fromStdString(modulePath_),
+                     QString::fromStdString(platform::SystemLibraryLoader().LastError()));
+        return outcome;
+    }
+    void* address = module.Find<void*>(function);
+    if (address == nullptr) {
+        outcome.problem = QStringLiteral("%1 has no %2")
+                              .arg(QString::fromStdString(modulePath_), QLatin1String(function));
+        return outcome;
+    }
+    qApp->setProperty(kQxgpibconfConfigModeLeftProperty, QVariant());
+    outcome.called = true;
+    outcome.result = call(module);
+    const QVariant left = qApp->property(kQxgpibconfConfigModeLeftProperty);
+    outcome.leftConfigMode = !left.isValid() || left.toBool();
+    return outcome;
+}
+
+ConfigureResult ModuleHost::ConfigureInstrument(const std::string& resource) {
+    const cli::SessionLock lock(resource);
+    if (lock.state() != cli::SessionLock::State::Held) {
+        ConfigureResult refused;
+        refused.problem = QString::fromStdString(lock.Refusal());
+        return refused;
+    }
+    return Run("ConfigureGpibVxi", [&](const platform::LoadedLibrary& module) {
+        const auto configure = module.Find<ConfigureGpibVxiFn>("ConfigureGpibVxi");
+        return configure(reinterpret_cast<std::uintptr_t>(resource.c_str()), kTypeResourceName, 0);
+    });
+}
+
+ConfigureResult ModuleHost::ConfigureInterface(std::uint32_t key) {
+    return Run("ConfigureGpibIntf", [&](const platform::LoadedLibrary& module) {
+        return module.Find<ConfigureGpibIntfFn>("ConfigureGpibIntf")(key, 0, 0);
+    });
+}
+
+} // namespace window

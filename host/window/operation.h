@@ -1,0 +1,75 @@
+// The window's operations on a controller, each run by a child quillon (one session per
+// process): the child's arguments, the step shown while it runs, estimated from the protocol's
+// waits, and its outcome, read from the JSON document it prints with --json or, without it,
+// from its exit status and its words.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace window {
+
+enum class OperationKind {
+    Save,    // backup TARGET FILE
+    Preview, // restore FILE TARGET --dry-run: the changes a restore would write
+    Restore, // restore FILE TARGET
+    Compare  // diff FILE TARGET
+};
+
+struct OperationRequest {
+    OperationKind kind = OperationKind::Save;
+    QString resource;
+    QString file;
+    bool keepAddresses = false;
+};
+
+// The words after the program's name; --json asks for the document.
+QStringList OperationArguments(const OperationRequest& request, bool json);
+
+// One field that differs.
+struct FieldChangeText {
+    QString page;
+    QString name;
+    QString before;
+    QString after;
+};
+
+struct OperationOutcome {
+    // One of the command line's outcomes: "verified", "nothing to write", "dry run", "not
+    // written", "not verified", "refused", "in use", "failed", "interrupted", "saved",
+    // "equal", "different".
+    QString outcome = QStringLiteral("failed");
+    int exitStatus = 1;
+    QString message; // what the command said: its result line or its causes
+    std::vector<FieldChangeText> changes;
+    QStringList warnings;
+};
+
+// The outcome of a child that ended: its JSON document when stdout holds one, else what its
+// exit status and its words say. crashed: it ended by a signal it did not handle.
+OperationOutcome ReadOutcome(const OperationRequest& request, int exitStatus, bool crashed,
+                             const QString& out, const QString& err);
+
+// A sentence for the window: "Written and verified: GPIB-VXI0::1::INSTR holds the
+// configuration of a.json", "Failed: <cause>".
+QString OutcomeSentence(const OperationRequest& request, const OperationOutcome& outcome);
+
+// The outcome succeeded (nothing for the person to act on).
+bool OutcomeIsSuccess(const OperationOutcome& outcome);
+
+// "VXI: Logical Address: 5 -> 0"
+QString ChangeText(const FieldChangeText& change);
+
+// Where a running operation is, as far as the protocol's waits tell: the step's name and the
+// share of the whole done, in thousandths (never 1000 before the child has ended).
+struct OperationStep {
+    QString text;
+    int permille = 0;
+};
+OperationStep StepAt(OperationKind kind, double elapsedSeconds);
+// The whole operation's expected length in seconds.
+double ExpectedSeconds(OperationKind kind);
+
+} // namespace window

@@ -1,0 +1,48 @@
+// One operation run by a child quillon: started, its step and progress told as the protocol's
+// waits pass, and its outcome when it ends. The window stays responsive meanwhile.
+#pragma once
+
+#include "operation.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QProcess>
+#include <QTimer>
+
+namespace window {
+
+class OperationRunner : public QObject {
+    Q_OBJECT
+
+public:
+    // program: the quillon to run (the running program itself in production).
+    OperationRunner(QString program, OperationRequest request, QObject* parent = nullptr);
+    ~OperationRunner() override;
+    OperationRunner(const OperationRunner&) = delete;
+    OperationRunner& operator=(const OperationRunner&) = delete;
+
+    void Start();
+    const OperationRequest& request() const { return request_; }
+    bool running() const { return running_; }
+
+    // Whether program's subcommands take --json (asked once per program with --help).
+    static bool SpeaksJson(const QString& program);
+
+signals:
+    void progressed(const window::OperationStep& step);
+    void finished(const window::OperationOutcome& outcome);
+
+private:
+    void Tick();
+    void Ended(int exitCode, QProcess::ExitStatus status);
+    void Failed(QProcess::ProcessError error);
+
+    QString program_;
+    OperationRequest request_;
+    QProcess process_;
+    QElapsedTimer elapsed_;
+    QTimer ticker_;
+    bool running_ = false;
+};
+
+} // namespace window

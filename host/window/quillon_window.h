@@ -1,0 +1,11 @@
+// quillon with no command: the Quillon window over every GPIB-VXI instrument the VISA library
+// finds and every GPIB interface the driver library names.
+#pragma once
+
+#include <string>
+
+// Runs the window in a QApplication of its own until it is closed; the exit status (0). The
+// caller checks first that a display can be opened, as for the sheets. modulePath: the
+// configuration module, empty for libqxgpibconf.so beside the program (../lib) or on the
+// library path. The window's operations run the program itself (argv[0]'s file) as children.
+int RunQuillonWindow(int argc, char** argv, const std::string& modulePath);

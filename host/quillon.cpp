@@ -2,8 +2,11 @@
 // loaded by file name and its exports called by name; the exit status is the function's
 // result, -1 showing as 255) or from the command line without a display (info, show, backup,
 // restore, diff). 2 for bad arguments, a module that cannot be used or no display.
+#include "cli/backup_file.h"
 #include "cli/commands.h"
 #include "cli/controller.h"
+#include "cli/field_table.h"
+#include "cli/file_io.h"
 #include "cli/info.h"
 #include "cli/interrupts.h"
 #include "cli/outside_text.h"
@@ -45,6 +48,7 @@ struct Flags {
 struct Operands {
     std::vector<cli::Target> targets;
     std::vector<std::string> files;
+    std::vector<cli::FieldSetting> settings; // set: NAME=VALUE, after the targets
 };
 
 struct Context {
@@ -66,12 +70,17 @@ struct Command {
 
 int OnMany(const Context& c, const std::string& command, const std::string& file,
            std::vector<cli::ChildCommand> children);
+int SetOrApply(const Context& c, const std::string& command, const std::string& file);
 int BackupAll(const Context& c);
 
-// The words a child takes for one controller, after the command's own.
+// The words a child takes for one controller: the command's own, the controller, the words
+// after it, and the options passed on.
 std::vector<std::string> ChildWords(const Context& c, std::vector<std::string> words,
-                                    const std::string& resource) {
-    words.insert(words.end(), {"--resource", resource, "--json", "--progress-lines"});
+                                    const std::string& resource,
+                                    const std::vector<std::string>& after = {}) {
+    words.insert(words.end(), {"--resource", resource});
+    words.insert(words.end(), after.begin(), after.end());
+    words.insert(words.end(), {"--json", "--progress-lines"});
     if (c.flags.dryRun) {
         words.push_back("--dry-run");
     }
@@ -116,6 +125,16 @@ constexpr Command kCommands[] = {
          }
          return OnMany(c, "restore", c.operands.files[0], std::move(children));
      }},
+    {"set", "TARGET... NAME=VALUE...", "C+",
+     "set fields by name on one or more controllers, checked as the pages check them; the plan "
+     "first, then as restore writes",
+     "0: written and read back, or nothing to write, or a dry run (on every controller); 1: a "
+     "setting refused on a controller (nothing written to it), or not written, or not verified; "
+     "2: a name or value not understood.",
+     [](const Context& c) { return SetOrApply(c, "set", ""); }},
+    {"apply", "FILE TARGET...", "FC+",
+     "set the fields of a settings file (as show --json writes them) on one or more controllers",
+     "As for set.", [](const Context& c) { return SetOrApply(c, "apply", c.operands.files[0]); }},
     {"diff", "A B | FILE TARGET...", "TT+",
      "the fields that differ between A and B (each a TARGET), or between FILE and each TARGET",
      "0: equal; 1: different; 2: an error (bad arguments too).",
@@ -160,7 +179,9 @@ constexpr const char* kUsage =
     "                                      write FILE's configuration to controllers\n"
     "  quillon diff A B                    the fields that differ (A, B: TARGETs)\n"
     "  quillon diff FILE TARGET...         each controller against FILE\n"
-    "  (backup, restore and diff take --json: what was done, as one JSON document)\n"
+    "  quillon set TARGET... NAME=VALUE... set fields by name (as show names them)\n"
+    "  quillon apply FILE TARGET...        set the fields of a settings file\n"
+    "  (backup, restore, diff, set and apply take --json: what was done, as one document)\n"
     "\n"
     "TARGET is gpib-vxi BOARD LA, --resource NAME, or a backup file (restore writes only to\n"
     "a controller). BOARD and LA are 0 to 255, KEY is 0 to 4294967295 (decimal, or hex with\n"
@@ -341,6 +362,50 @@ int OnMany(const Context& c, const std::string& command, const std::string& file
     return cli::RunOnRack(io, cli::SelfPath(), run, children);
 }
 
+// The settings of set's words or apply's file, checked for names and values before any
+// controller is opened.
+int SetOrApply(const Context& c, const std::string& command, const std::string& file) {
+    std::vector<cli::FieldSetting> settings = c.operands.settings;
+    std::vector<std::string> words;
+    if (!file.empty()) {
+        std::string text;
+        std::string error;
+        if (!cli::ReadFile(file, &text, &error) ||
+            !cli::SettingsFromJson(text, &settings, &error)) {
+            std::fprintf(stderr, "quillon: %s: %s\n", cli::EscapeControls(file).c_str(),
+                         cli::EscapeControls(error).c_str());
+            return cli::kExitFailed;
+        }
+    }
+    if (settings.empty()) {
+        std::fprintf(stderr, "quillon: %s: no NAME=VALUE to set\n", command.c_str());
+        return cli::kExitUsage;
+    }
+    CfgRecord scratch{};
+    const cli::SettingPlan check = cli::ApplySettings(settings, &scratch);
+    if (!check.unknown.empty()) {
+        for (const std::string& line : check.unknown) {
+            std::fprintf(stderr, "quillon: %s: %s\n", command.c_str(),
+                         cli::EscapeControls(line).c_str());
+        }
+        return cli::kExitUsage;
+    }
+    const std::string source = file.empty() ? std::string("the settings") : file;
+    if (c.operands.targets.size() == 1) {
+        return cli::Set(c.io, c.operands.targets[0], settings, source, c.flags.dryRun);
+    }
+    for (const cli::FieldSetting& setting : settings) {
+        words.push_back(setting.name + "=" + setting.value);
+    }
+    std::vector<cli::ChildCommand> children;
+    for (const cli::Target& target : c.operands.targets) {
+        children.push_back({target.name, file.empty()
+                                             ? ChildWords(c, {"set"}, target.name, words)
+                                             : ChildWords(c, {"apply", file}, target.name)});
+    }
+    return OnMany(c, command, file, std::move(children));
+}
+
 int BackupAll(const Context& c) {
     const std::string& folder = c.operands.files[0];
     std::error_code error;
@@ -416,7 +481,7 @@ int Run(int argc, char** argv) {
         subs.emplace_back(sub, &command);
     }
     app.get_subcommand("show")->add_flag("--json", flags.json, "print the document a backup holds");
-    for (const char* name : {"backup", "restore", "diff"}) {
+    for (const char* name : {"backup", "restore", "diff", "set", "apply"}) {
         CLI::App* sub = app.get_subcommand(name);
         sub->add_flag("--json", flags.json, "print what was done as one JSON document");
         sub->add_option("--jobs", flags.jobs,
@@ -431,6 +496,10 @@ int Run(int argc, char** argv) {
                                            "into FOLDER, one file each");
     CLI::App* restore = app.get_subcommand("restore");
     restore->add_flag("--dry-run", flags.dryRun, "print what would change, write nothing");
+    for (const char* name : {"set", "apply"}) {
+        app.get_subcommand(name)->add_flag("--dry-run", flags.dryRun,
+                                           "print the plan, write nothing");
+    }
     restore->add_flag("--keep-addresses", flags.keepAddresses,
                       "keep the controller's own VXI logical address and GPIB primary address");
 
@@ -465,7 +534,19 @@ int Run(int argc, char** argv) {
     }
     Operands operands;
     const std::string_view pattern = flags.all ? "F" : command->pattern;
-    if (!TakeOperands(chosen->remaining(), pattern, &operands, &problem)) {
+    std::vector<std::string> words = chosen->remaining();
+    if (std::string_view(command->name) == "set") {
+        // NAME=VALUE words end the command; a name may hold blanks and slashes.
+        while (!words.empty() && words.back().find('=') != std::string::npos &&
+               words.back()[0] != '-') {
+            const std::string& word = words.back();
+            const std::size_t at = word.find('=');
+            operands.settings.insert(operands.settings.begin(),
+                                     {word.substr(0, at), word.substr(at + 1)});
+            words.pop_back();
+        }
+    }
+    if (!TakeOperands(words, pattern, &operands, &problem)) {
         return Usage(chosen->get_name() + ": " + problem);
     }
 

@@ -287,6 +287,37 @@ bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
     return true;
 }
 
+bool SettingsFromJson(const std::string& text, std::vector<FieldSetting>* settings,
+                      std::string* error) {
+    Json document;
+    if (!ParseDocument(text, &document, error)) {
+        return false;
+    }
+    const Json* pages = document.is_object() ? Member(document, "fields") : nullptr;
+    if (pages == nullptr) {
+        pages = &document;
+    }
+    if (!pages->is_object()) {
+        *error = "not a settings file: pages of fields by name are an object, not " +
+                 std::string(pages->type_name());
+        return false;
+    }
+    for (const auto& page : pages->items()) {
+        if (!page.value().is_object()) {
+            continue; // a backup's other members: format, image, ...
+        }
+        for (const auto& field : page.value().items()) {
+            if (!field.value().is_string()) {
+                *error = "not a settings file: " + QuotePrefix(page.key() + "/" + field.key()) +
+                         " is " + Describe(field.value()) + ", not a text";
+                return false;
+            }
+            settings->push_back({page.key() + "/" + field.key(), field.value().get<std::string>()});
+        }
+    }
+    return true;
+}
+
 std::string BackupTimeNow() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};

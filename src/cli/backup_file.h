@@ -3,6 +3,7 @@
 // diff tools.
 #pragma once
 
+#include "cli/field_table.h"
 #include "config/cfg_image.h"
 
 #include <string>
@@ -36,6 +37,12 @@ std::string BackupToJson(const Backup& backup);
 // from the file by a short prefix with its control characters escaped (QuotePrefix).
 bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
                     std::vector<std::string>* warnings);
+
+// The settings of a settings file: {"Page": {"Label": "value", ...}, ...}, or a document
+// with such a "fields" member (a backup, or show --json of a controller). Values are
+// strings, as show writes them. False, with *error, for a text that is neither.
+bool SettingsFromJson(const std::string& text, std::vector<FieldSetting>* settings,
+                      std::string* error);
 
 // The current time as Backup::time holds it.
 std::string BackupTimeNow();

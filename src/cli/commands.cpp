@@ -272,6 +272,31 @@ int Verify(const CommandIo& io, Controller& controller, bool written, const CfgI
     return Outcome(io, kOutcomeNotVerified, kExitFailed);
 }
 
+// Writes wanted, which differs from what the controller holds, and reads it back; with dryRun
+// only lists the changes. source names what it comes from in the messages.
+int WriteWanted(const CommandIo& io, Controller& controller, const CfgRecord& held,
+                const CfgRecord& wanted, const std::string& source, bool dryRun) {
+    const std::string name = Shown(controller.resource());
+    Print(io.out, "Changes to " + name + ":\n");
+    io.result->changes = DiffFields(held, wanted);
+    PrintChanges(io.out, io.result->changes);
+    if (dryRun) {
+        Print(io.out, "Dry run: nothing written\n");
+        Flush(io.out);
+        return Finish(io, controller, Outcome(io, kOutcomeDryRun, kExitOk));
+    }
+    Flush(io.out);
+    if (Interrupted() != 0) {
+        Fail(io, "nothing was written to " + name);
+        return Finish(io, controller, Outcome(io, kOutcomeNotWritten, kExitFailed));
+    }
+    const bool written = controller.Write(wanted);
+    const int status =
+        Verify(io, controller, written, Encoded(held), Encoded(wanted), source, name);
+    Flush(io.out);
+    return Finish(io, controller, status);
+}
+
 } // namespace
 
 bool TakeTarget(std::vector<std::string>& words, Target* target, std::string* error,
@@ -378,7 +403,6 @@ int Restore(const CommandIo& io, const std::string& file, const Target& target,
         return Finish(io, controller, kExitFailed);
     }
     CfgRecord held = controller.Held();
-    const CfgImage before = Encoded(held);
     CfgRecord wanted{};
     CfgDecode(backup.image, &wanted);
     HandleAddresses(io, backup, file, held, target, options.keepAddresses, &wanted);
@@ -394,28 +418,12 @@ int Restore(const CommandIo& io, const std::string& file, const Target& target,
                      (refusals.size() == 1 ? " field" : " fields") + "; nothing was written");
         PrintRefusals(io, refusals);
         for (const FieldRefusal& refusal : refusals) {
-            io.result->messages.push_back(refusal.page + ": " + refusal.name + " " +
-                                          refusal.value + ": " + refusal.reason);
+            io.result->messages.push_back(refusal.page + ": " + refusal.name + " " + refusal.value +
+                                          ": " + refusal.reason);
         }
         return Finish(io, controller, Outcome(io, kOutcomeRefused, kExitFailed));
     }
-    Print(io.out, "Changes to " + name + ":\n");
-    io.result->changes = DiffFields(held, wanted);
-    PrintChanges(io.out, io.result->changes);
-    if (options.dryRun) {
-        Print(io.out, "Dry run: nothing written\n");
-        Flush(io.out);
-        return Finish(io, controller, Outcome(io, kOutcomeDryRun, kExitOk));
-    }
-    Flush(io.out);
-    if (Interrupted() != 0) {
-        Fail(io, "nothing was written to " + name);
-        return Finish(io, controller, Outcome(io, kOutcomeNotWritten, kExitFailed));
-    }
-    const bool written = controller.Write(wanted);
-    const int status = Verify(io, controller, written, before, Encoded(wanted), file, name);
-    Flush(io.out);
-    return Finish(io, controller, status);
+    return WriteWanted(io, controller, held, wanted, file, options.dryRun);
 }
 
 int Diff(const CommandIo& io, const Target& a, const Target& b) {
@@ -435,6 +443,46 @@ int Diff(const CommandIo& io, const Target& a, const Target& b) {
     Print(io.out, "--- " + Shown(a.name) + "\n+++ " + Shown(b.name) + "\n");
     PrintChanges(io.out, io.result->changes);
     return Outcome(io, kOutcomeDifferent, kExitFailed);
+}
+
+int Set(const CommandIo& io, const Target& target, const std::vector<FieldSetting>& settings,
+        const std::string& source, bool dryRun) {
+    const std::string name = Shown(target.name);
+    Controller controller(*io.progress);
+    if (!controller.Open(target.name)) {
+        Outcome(io, OpenFailure(controller), kExitFailed);
+        return Finish(io, controller, kExitFailed);
+    }
+    CfgRecord held = controller.Held();
+    CfgRecord wanted = held;
+    const SettingPlan plan = ApplySettings(settings, &wanted);
+    if (!plan.already.empty()) {
+        Print(io.out, "Already so on " + name + ":\n");
+        for (const std::string& line : plan.already) {
+            Print(io.out, "  " + Shown(line) + "\n");
+        }
+    }
+    for (const std::string& note : plan.notes) {
+        Fail(io, "note: " + Shown(note));
+    }
+    std::vector<std::string> refused = plan.unknown;
+    refused.insert(refused.end(), plan.problems.begin(), plan.problems.end());
+    refused.insert(refused.end(), plan.refusals.begin(), plan.refusals.end());
+    if (!refused.empty()) {
+        Fail(io, name + ": " + std::to_string(refused.size()) +
+                     (refused.size() == 1 ? " setting is" : " settings are") +
+                     " refused; nothing was written");
+        for (const std::string& line : refused) {
+            Print(io.err, "  " + Shown(line) + "\n");
+            io.result->messages.push_back(line);
+        }
+        return Finish(io, controller, Outcome(io, kOutcomeRefused, kExitFailed));
+    }
+    if (CfgImagesDiffer(&held, &wanted) == 0) {
+        Print(io.out, name + " holds these settings already; nothing to write\n");
+        return Finish(io, controller, Outcome(io, kOutcomeNothingToWrite, kExitOk));
+    }
+    return WriteWanted(io, controller, held, wanted, source, dryRun);
 }
 
 } // namespace cli

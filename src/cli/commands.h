@@ -5,6 +5,7 @@
 // its close step.
 #pragma once
 
+#include "cli/field_table.h"
 #include "cli/progress.h"
 #include "cli/result.h"
 
@@ -61,5 +62,10 @@ int BackupTo(const CommandIo& io, const Target& source, const std::string& file)
 int Restore(const CommandIo& io, const std::string& file, const Target& target,
             const RestoreOptions& options);
 int Diff(const CommandIo& io, const Target& a, const Target& b);
+// Applies settings to the controller's configuration through the setters, prints the plan
+// (what is already so, what changes, what is refused), and writes as Restore does unless a
+// setting is refused; source names where the settings come from.
+int Set(const CommandIo& io, const Target& target, const std::vector<FieldSetting>& settings,
+        const std::string& source, bool dryRun);
 
 } // namespace cli

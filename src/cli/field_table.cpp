@@ -2,11 +2,16 @@
 
 #include "cli/status_name.h"
 #include "config/cfg_accessors.h"
-#include "controls/hex_text.h"
+#include "config/cfg_image.h"
+#include "hextext/hex_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace cli {
 
@@ -19,6 +24,22 @@ constexpr std::uint32_t kResetFlagsShown = 0x07;  // bits 0 to 2
 constexpr std::uint32_t kProtocolShown = 0xE400;  // bits 15, 14, 13, 10
 constexpr std::uint32_t kDebugMaskShown = 0x0FFF; // positions 0 to 11
 
+// How a field's value is written, as the page takes it.
+enum class Kind {
+    None,        // not settable by name
+    Hex,         // hex digits, 0x in front or not
+    Dec,         // decimal digits
+    OnOff,       // a check box: on or off
+    Choice,      // a radio group or combo: one of the texts of choices, by its index
+    AddressList, // GPIB addresses 0 to 30 separated by blanks, or none
+};
+
+constexpr const char* kAddressingModes[] = {"Primary", "Secondary", nullptr};
+constexpr const char* kAssignModes[] = {"Default", "Set", "None", nullptr};
+constexpr const char* kSlaveSpaces[] = {"A32 Space", "A24 Space", nullptr};
+constexpr const char* kDeviceTypes[] = {"Register Based", "Message Based", nullptr};
+constexpr const char* kTransferModes[] = {"PIO", "DMA", nullptr};
+
 // Positions of a table field: count entries, numbered from firstNumber in the name.
 struct FieldRow {
     const char* sheet;
@@ -30,7 +51,41 @@ struct FieldRow {
     // Applies the field's setter with its own value to copy, a copy of record; null for the
     // fields whose setters refuse nothing.
     int (*check)(CfgRecord* copy, const CfgRecord& record, int position);
+    // Settable by name: the value's kind, the choices' texts and the setter.
+    Kind kind = Kind::None;
+    const char* const* choices = nullptr;
+    int (*set)(CfgRecord* record, int position, std::uint32_t value) = nullptr;
 };
+
+int SetAssignMode(CfgRecord* r, int, std::uint32_t mode) {
+    std::uint32_t old = 0;
+    CfgGetGpibAddrMode(r, &old);
+    const std::uint8_t address = mode == CFG_GPIB_ADDR_SET && old == CFG_GPIB_ADDR_SET
+                                     ? r->gpibAddrAssign
+                                     : kGpibAssignDefault;
+    return CfgSetGpibAddrAssign(r, static_cast<int>(mode), address);
+}
+
+// The address is taken as the page takes it: only in mode Set.
+int SetAssignAddress(CfgRecord* r, int, std::uint32_t address) {
+    std::uint32_t mode = 0;
+    CfgGetGpibAddrMode(r, &mode);
+    if (address > 0xFF) {
+        return CFG_E_RANGE;
+    }
+    if (mode != CFG_GPIB_ADDR_SET) {
+        return CFG_E_MODE;
+    }
+    return CfgSetGpibAddrAssign(r, CFG_GPIB_ADDR_SET, static_cast<std::uint8_t>(address));
+}
+
+// A Miscellaneous check box on clears its protocol register bit.
+template <unsigned Bit> int SetProtocolBit(CfgRecord* r, int, std::uint32_t on) {
+    const auto mask = static_cast<std::uint16_t>(1U << Bit);
+    const auto value =
+        static_cast<std::uint16_t>(on != 0 ? (r->protocolReg & ~mask) : (r->protocolReg | mask));
+    return CfgSetProtocolReg(r, value);
+}
 
 std::string Hex(std::uint32_t value) {
     return "0x" + ValueToHex(value);
@@ -111,106 +166,202 @@ const FieldRow kRows[] = {
      [](const CfgRecord& r, int) -> std::string {
          return CfgGetSecondaryAddressing(&r) != 0 ? "Secondary" : "Primary";
      },
-     nullptr},
+     nullptr, Kind::Choice, kAddressingModes,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return CfgSetSecondaryAddressing(r, static_cast<int>(v));
+     }},
     {"General", "GPIB", "GPIB Primary Address", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.gpibPrimaryAddr); }, CheckPrimaryAddress},
-    {"General", "GPIB", "GPIB Address Assignment Mode", 1, 0, AssignMode, CheckAssignMode},
-    {"General", "GPIB", "GPIB Address", 1, 0, AssignAddress, nullptr},
+     [](const CfgRecord& r, int) { return Dec(r.gpibPrimaryAddr); }, CheckPrimaryAddress, Kind::Dec,
+     nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFF ? CFG_E_RANGE : CfgSetGpibPrimaryAddr(r, static_cast<std::uint8_t>(v));
+     }},
+    {"General", "GPIB", "GPIB Address Assignment Mode", 1, 0, AssignMode, CheckAssignMode,
+     Kind::Choice, kAssignModes, SetAssignMode},
+    {"General", "GPIB", "GPIB Address", 1, 0, AssignAddress, nullptr, Kind::Dec, nullptr,
+     SetAssignAddress},
     {"General", "GPIB", "GPIB Addresses To Avoid", 1, 0,
-     [](const CfgRecord& r, int) { return AddressList(r.gpibAvoidMask); }, nullptr},
+     [](const CfgRecord& r, int) { return AddressList(r.gpibAvoidMask); }, nullptr,
+     Kind::AddressList, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetGpibAvoidMask(r, v); }},
 
     {"General", "VXI", "Logical Address", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.logicalAddr); }, nullptr},
+     [](const CfgRecord& r, int) { return Dec(r.logicalAddr); }, nullptr, Kind::Dec, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFF ? CFG_E_RANGE : CfgSetLogicalAddr(r, static_cast<std::uint8_t>(v));
+     }},
     {"General", "VXI", "Slot 0 Device", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetSlot0Device(&r)); }, nullptr},
+     [](const CfgRecord& r, int) { return OnOff(CfgGetSlot0Device(&r)); }, nullptr, Kind::OnOff,
+     nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetSlot0Device(r, static_cast<int>(v)); }},
     {"General", "VXI", "Default Slave Address", 1, 0,
      [](const CfgRecord& r, int) {
          return Choice(r.slaveAddrSpace, 2, "A24 Space", 3, "A32 Space");
      },
-     nullptr},
+     nullptr, Kind::Choice, kSlaveSpaces,
+     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetSlaveA24(r, static_cast<int>(v)); }},
     {"General", "VXI", "VXI Device Type", 1, 0,
      [](const CfgRecord& r, int) {
          return Choice(r.vxiDeviceClass, 2, "Message Based", 3, "Register Based");
      },
-     nullptr},
+     nullptr, Kind::Choice, kDeviceTypes,
+     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetMessageBased(r, static_cast<int>(v)); }},
 
     {"Advanced", "pSOS", "Region 1 Size", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.region1Size); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetRegion1Size(c, r.region1Size); }},
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetRegion1Size(c, r.region1Size); },
+     Kind::Hex, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetRegion1Size(r, v); }},
     {"Advanced", "pSOS", "Max. no. of Processes", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.maxProcesses); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxProcesses(c, r.maxProcesses); }},
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxProcesses(c, r.maxProcesses); },
+     Kind::Hex, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFFFF ? CFG_E_RANGE : CfgSetMaxProcesses(r, static_cast<std::uint16_t>(v));
+     }},
     {"Advanced", "pSOS", "Max. no. of Exchanges", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.maxExchanges); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxExchanges(c, r.maxExchanges); }},
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxExchanges(c, r.maxExchanges); },
+     Kind::Hex, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFFFF ? CFG_E_RANGE : CfgSetMaxExchanges(r, static_cast<std::uint16_t>(v));
+     }},
     {"Advanced", "pSOS", "Max. no. of Msg. Buffers", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.maxMsgBuffers); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxMsgBuffers(c, r.maxMsgBuffers); }},
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxMsgBuffers(c, r.maxMsgBuffers); },
+     Kind::Hex, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFFFF ? CFG_E_RANGE : CfgSetMaxMsgBuffers(r, static_cast<std::uint16_t>(v));
+     }},
     {"Advanced", "pSOS", "Probe Parser Address", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.probeParserAddr); },
      [](CfgRecord* c, const CfgRecord& r, int) {
          return CfgSetProbeParserAddr(c, r.probeParserAddr);
-     }},
+     },
+     Kind::Hex, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetProbeParserAddr(r, v); }},
     {"Advanced", "pSOS", "Disable Local Command Set", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetLocalCmdSetDisabled(&r)); }, nullptr},
+     [](const CfgRecord& r, int) { return OnOff(CfgGetLocalCmdSetDisabled(&r)); }, nullptr,
+     Kind::OnOff, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return CfgSetLocalCmdSetDisabled(r, static_cast<int>(v));
+     }},
 
     {"Advanced", "Code Instrument", "CI Global Block Base", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.ciGlobalBase); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiGlobalBase(c, r.ciGlobalBase); }},
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiGlobalBase(c, r.ciGlobalBase); },
+     Kind::Hex, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetCiGlobalBase(r, v); }},
     {"Advanced", "Code Instrument", "No. of 4K Blocks", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.ciBlockCount); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiBlockCount(c, r.ciBlockCount); }},
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiBlockCount(c, r.ciBlockCount); },
+     Kind::Hex, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFFFF ? CFG_E_RANGE : CfgSetCiBlockCount(r, static_cast<std::uint16_t>(v));
+     }},
     {"Advanced", "Code Instrument", "DCI Inactive", 1, 0,
      [](const CfgRecord& r, int) { return Choice(r.dciInactive, 1, "on", 0, "off"); }, nullptr},
     {"Advanced", "Code Instrument", "User Defined CI Variable %d", 32, 0,
-     [](const CfgRecord& r, int p) { return Hex(r.userCiVarAddr[p]); }, nullptr},
+     [](const CfgRecord& r, int p) { return Hex(r.userCiVarAddr[p]); }, nullptr, Kind::Hex, nullptr,
+     [](CfgRecord* r, int p, std::uint32_t v) { return CfgSetUserCiVarAddr(r, p, v); }},
     {"Advanced", "Code Instrument", "Resident CI Base Address %d", 12, 0,
      [](const CfgRecord& r, int p) { return Hex(r.residentCiBase[p]); },
      [](CfgRecord* c, const CfgRecord& r, int p) {
          return CfgSetResidentCi(c, p, r.residentCiBase[p], CfgGetResidentCiDebug(&r, p));
+     },
+     Kind::Hex, nullptr,
+     [](CfgRecord* r, int p, std::uint32_t v) {
+         return CfgSetResidentCi(r, p, v, CfgGetResidentCiDebug(r, p));
      }},
     {"Advanced", "Code Instrument", "Resident CI Debug %d", 12, 0,
-     [](const CfgRecord& r, int p) { return OnOff(CfgGetResidentCiDebug(&r, p)); }, nullptr},
+     [](const CfgRecord& r, int p) { return OnOff(CfgGetResidentCiDebug(&r, p)); }, nullptr,
+     Kind::OnOff, nullptr,
+     [](CfgRecord* r, int p, std::uint32_t v) {
+         return CfgSetResidentCi(r, p, r->residentCiBase[p], static_cast<int>(v));
+     }},
     {"Advanced", "Code Instrument", "Resource Manager Time Out", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.rmTimeout); }, nullptr},
+     [](const CfgRecord& r, int) { return Dec(r.rmTimeout); }, nullptr, Kind::Dec, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFFFF ? CFG_E_RANGE : CfgSetRmTimeout(r, static_cast<std::uint16_t>(v));
+     }},
     {"Advanced", "Code Instrument", "A24 Space Base Address", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.a24Base); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA24Base(c, r.a24Base); }},
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA24Base(c, r.a24Base); }, Kind::Hex,
+     nullptr, [](CfgRecord* r, int, std::uint32_t v) { return CfgSetA24Base(r, v); }},
     {"Advanced", "Code Instrument", "A32 Space Base Address", 1, 0,
      [](const CfgRecord& r, int) { return Hex(r.a32Base); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA32Base(c, r.a32Base); }},
+     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA32Base(c, r.a32Base); }, Kind::Hex,
+     nullptr, [](CfgRecord* r, int, std::uint32_t v) { return CfgSetA32Base(r, v); }},
 
     {"Advanced", "Servant Area and DC Devices", "Servant Area Value", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.servantArea); }, nullptr},
+     [](const CfgRecord& r, int) { return Dec(r.servantArea); }, nullptr, Kind::Dec, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFF ? CFG_E_RANGE : CfgSetServantArea(r, static_cast<std::uint8_t>(v));
+     }},
     {"Advanced", "Servant Area and DC Devices",
      "Begin Normal Operations in Dynamically Configured Devices", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetDcBeginNormalOp(&r)); }, nullptr},
+     [](const CfgRecord& r, int) { return OnOff(CfgGetDcBeginNormalOp(&r)); }, nullptr, Kind::OnOff,
+     nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return CfgSetDcBeginNormalOp(r, static_cast<int>(v));
+     }},
     {"Advanced", "Servant Area and DC Devices",
      "Starting Logical Addr. for Dynamically Configured Devices", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.dcStartLa); }, nullptr},
+     [](const CfgRecord& r, int) { return Dec(r.dcStartLa); }, nullptr, Kind::Dec, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return v > 0xFF ? CFG_E_RANGE : CfgSetDcStartLa(r, static_cast<std::uint8_t>(v));
+     }},
 
     {"Advanced", "Enable Resets and States", "Push Button to Assert SYSRESET*", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetButtonSysreset(&r)); }, nullptr},
+     [](const CfgRecord& r, int) { return OnOff(CfgGetButtonSysreset(&r)); }, nullptr, Kind::OnOff,
+     nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return CfgSetButtonSysreset(r, static_cast<int>(v));
+     }},
     {"Advanced", "Enable Resets and States", "Push Button to Assert Local Reset", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetButtonLocalReset(&r)); }, nullptr},
+     [](const CfgRecord& r, int) { return OnOff(CfgGetButtonLocalReset(&r)); }, nullptr,
+     Kind::OnOff, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return CfgSetButtonLocalReset(r, static_cast<int>(v));
+     }},
     {"Advanced", "Enable Resets and States", "SYSRESET* to Assert Local Reset", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetSysresetLocalReset(&r)); }, nullptr},
+     [](const CfgRecord& r, int) { return OnOff(CfgGetSysresetLocalReset(&r)); }, nullptr,
+     Kind::OnOff, nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return CfgSetSysresetLocalReset(r, static_cast<int>(v));
+     }},
     {"Advanced", "Enable Resets and States", "FAILED Device Reset Bit", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetFailedResetBit(&r)); }, nullptr},
+     [](const CfgRecord& r, int) { return OnOff(CfgGetFailedResetBit(&r)); }, nullptr, Kind::OnOff,
+     nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return CfgSetFailedResetBit(r, static_cast<int>(v));
+     }},
     {"Advanced", "Enable Resets and States", "SYSFAIL Monitoring State", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetSysfailMonitor(&r)); }, nullptr},
+     [](const CfgRecord& r, int) { return OnOff(CfgGetSysfailMonitor(&r)); }, nullptr, Kind::OnOff,
+     nullptr,
+     [](CfgRecord* r, int, std::uint32_t v) {
+         return CfgSetSysfailMonitor(r, static_cast<int>(v));
+     }},
 
-    {"Advanced", "Miscellaneous", "Commander (CMDR)", 1, 0, ProtocolBit<15>, nullptr},
-    {"Advanced", "Miscellaneous", "Signal Register", 1, 0, ProtocolBit<14>, nullptr},
-    {"Advanced", "Miscellaneous", "Master", 1, 0, ProtocolBit<13>, nullptr},
-    {"Advanced", "Miscellaneous", "Shared Memory", 1, 0, ProtocolBit<10>, nullptr},
+    {"Advanced", "Miscellaneous", "Commander (CMDR)", 1, 0, ProtocolBit<15>, nullptr, Kind::OnOff,
+     nullptr, SetProtocolBit<15>},
+    {"Advanced", "Miscellaneous", "Signal Register", 1, 0, ProtocolBit<14>, nullptr, Kind::OnOff,
+     nullptr, SetProtocolBit<14>},
+    {"Advanced", "Miscellaneous", "Master", 1, 0, ProtocolBit<13>, nullptr, Kind::OnOff, nullptr,
+     SetProtocolBit<13>},
+    {"Advanced", "Miscellaneous", "Shared Memory", 1, 0, ProtocolBit<10>, nullptr, Kind::OnOff,
+     nullptr, SetProtocolBit<10>},
     {"Advanced", "Miscellaneous", "Interrupt Level %d Handler", 7, 1,
-     [](const CfgRecord& r, int p) { return Hex(r.intHandlerLa[p]); }, nullptr},
+     [](const CfgRecord& r, int p) { return Hex(r.intHandlerLa[p]); }, nullptr, Kind::Hex, nullptr,
+     [](CfgRecord* r, int p, std::uint32_t v) {
+         return v > 0xFF ? CFG_E_RANGE : CfgSetIntHandlerLa(r, p, static_cast<std::uint8_t>(v));
+     }},
     {"Advanced", "Miscellaneous", "Transfer Mode", 1, 0,
      [](const CfgRecord& r, int) -> std::string {
          return CfgGetDmaTransfer(&r) != 0 ? "DMA" : "PIO";
      },
-     nullptr},
+     nullptr, Kind::Choice, kTransferModes,
+     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetDmaTransfer(r, static_cast<int>(v)); }},
 
     // What the controller keeps and no page shows, by the record's own names.
     {"Other", "Not on the pages", "cfgSignature", 1, 0,
@@ -296,6 +447,257 @@ std::vector<FieldRefusal> CheckFields(const CfgRecord& record) {
         }
     }
     return refusals;
+}
+
+namespace {
+
+// Lower case, blanks collapsed, none at either end: how names are compared.
+std::string Folded(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            if (!out.empty() && out.back() != ' ') {
+                out += ' ';
+            }
+        } else {
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    // "Page / Label" as "Page/Label".
+    for (std::size_t at = out.find(" /"); at != std::string::npos; at = out.find(" /")) {
+        out.erase(at, 1);
+    }
+    for (std::size_t at = out.find("/ "); at != std::string::npos; at = out.find("/ ")) {
+        out.erase(at + 1, 1);
+    }
+    return out;
+}
+
+// One position of one row.
+struct FieldRef {
+    const FieldRow* row;
+    int position;
+    std::string name; // the label with its number
+};
+
+std::vector<FieldRef> AllFields() {
+    std::vector<FieldRef> fields;
+    for (const FieldRow& row : kRows) {
+        for (int position = 0; position < row.count; ++position) {
+            fields.push_back({&row, position, Named(row.label, position + row.firstNumber)});
+        }
+    }
+    return fields;
+}
+
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] =
+                std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0U : 1U)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The field a name means; nullptr with *problem for a name that is none or more than one.
+const FieldRef* Resolve(const std::vector<FieldRef>& fields, const std::string& name,
+                        std::string* problem) {
+    const std::string wanted = Folded(name);
+    std::vector<const FieldRef*> matches;
+    for (const FieldRef& field : fields) {
+        const std::string label = Folded(field.name);
+        if (wanted == label || wanted == Folded(std::string(field.row->page) + "/" + field.name)) {
+            matches.push_back(&field);
+        }
+    }
+    if (matches.size() == 1) {
+        return matches[0];
+    }
+    if (matches.size() > 1) {
+        *problem = "\"" + name + "\" is on more than one page:";
+        for (const FieldRef* match : matches) {
+            *problem += " \"" + std::string(match->row->page) + "/" + match->name + "\"";
+        }
+        return nullptr;
+    }
+    // The nearest names, by their label or their whole name, whichever is closer.
+    std::vector<std::pair<std::size_t, std::string>> near;
+    for (const FieldRef& field : fields) {
+        const std::string whole = std::string(field.row->page) + "/" + field.name;
+        near.emplace_back(
+            std::min(Distance(wanted, Folded(field.name)), Distance(wanted, Folded(whole))), whole);
+    }
+    std::sort(near.begin(), near.end());
+    *problem = "no field is called \"" + name + "\"; the nearest: \"" + near[0].second + "\"";
+    // Others only when about as near as the nearest.
+    for (std::size_t i = 1; i < 3 && near[i].first <= near[0].first + 2; ++i) {
+        *problem += ", \"" + near[i].second + "\"";
+    }
+    return nullptr;
+}
+
+// The value as the field's page takes it; false with *problem otherwise.
+bool ParseValue(const FieldRow& row, const std::string& text, std::uint32_t* value,
+                std::string* problem) {
+    const std::string folded = Folded(text);
+    switch (row.kind) {
+    case Kind::Hex: {
+        std::string_view digits = folded;
+        if (digits.size() > 2 && digits.substr(0, 2) == "0x") {
+            digits.remove_prefix(2);
+        }
+        if (digits.empty() || digits.size() > 8 ||
+            digits.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+            *problem = "a hex number of at most 8 digits";
+            return false;
+        }
+        *value = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+        return true;
+    }
+    case Kind::Dec:
+        if (folded.empty() || folded.size() > 9 ||
+            folded.find_first_not_of("0123456789") != std::string::npos) {
+            *problem = "a decimal number";
+            return false;
+        }
+        *value = static_cast<std::uint32_t>(std::stoul(folded));
+        return true;
+    case Kind::OnOff:
+        if (folded == "on" || folded == "off") {
+            *value = folded == "on" ? 1 : 0;
+            return true;
+        }
+        *problem = "on or off";
+        return false;
+    case Kind::Choice:
+        *problem = "one of";
+        for (std::uint32_t i = 0; row.choices[i] != nullptr; ++i) {
+            if (folded == Folded(row.choices[i])) {
+                *value = i;
+                return true;
+            }
+            *problem += std::string(i == 0 ? " \"" : ", \"") + row.choices[i] + "\"";
+        }
+        return false;
+    case Kind::AddressList: {
+        *value = 0;
+        if (folded == "none") {
+            return true;
+        }
+        std::size_t start = 0;
+        while (start < folded.size()) {
+            const std::size_t end = std::min(folded.find(' ', start), folded.size());
+            const std::string word = folded.substr(start, end - start);
+            if (word.empty() || word.size() > 2 ||
+                word.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoul(word) > 30) {
+                *problem = "GPIB addresses from 0 to 30 separated by blanks, or none";
+                return false;
+            }
+            *value |= 1U << std::stoul(word);
+            start = end + 1;
+        }
+        return true;
+    }
+    case Kind::None:
+        break;
+    }
+    return false;
+}
+
+// A parsed value as the field shows it.
+std::string AsShown(const FieldRow& row, std::uint32_t value) {
+    switch (row.kind) {
+    case Kind::Hex:
+        return Hex(value);
+    case Kind::Dec:
+        return Dec(value);
+    case Kind::OnOff:
+        return OnOff(static_cast<int>(value));
+    case Kind::Choice:
+        return row.choices[value];
+    case Kind::AddressList:
+        return AddressList(value);
+    case Kind::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* record) {
+    SettingPlan plan;
+    const CfgRecord before = *record;
+    const std::vector<FieldRef> fields = AllFields();
+    // Resolved first, then applied in the table's order.
+    std::vector<std::pair<std::size_t, const FieldSetting*>> resolved;
+    for (const FieldSetting& setting : settings) {
+        std::string problem;
+        const FieldRef* field = Resolve(fields, setting.name, &problem);
+        if (field == nullptr) {
+            plan.unknown.push_back(problem);
+            continue;
+        }
+        resolved.emplace_back(static_cast<std::size_t>(field - fields.data()), &setting);
+    }
+    std::stable_sort(resolved.begin(), resolved.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [index, setting] : resolved) {
+        const FieldRef& field = fields[index];
+        const FieldRow& row = *field.row;
+        const std::string where = std::string(row.page) + ": " + field.name;
+        const std::string shown = row.text(*record, field.position);
+        // A field named with the value it holds needs nothing, settable or not (a settings
+        // file written by show names them all).
+        if (Folded(setting->value) == Folded(shown)) {
+            plan.already.push_back(where + " " + shown);
+            continue;
+        }
+        if (row.set == nullptr) {
+            {
+                plan.problems.push_back(
+                    where + " is not settable by name: " +
+                    (std::string(row.sheet) == "Other"
+                         ? "only the part of the image that no page shows holds it"
+                         : "it follows from the page's other fields"));
+            }
+            continue;
+        }
+        std::uint32_t value = 0;
+        std::string expected;
+        if (!ParseValue(row, setting->value, &value, &expected)) {
+            plan.unknown.push_back(where + " takes " + expected + ", not \"" + setting->value +
+                                   "\"");
+            continue;
+        }
+        CfgRecord attempt = *record;
+        const int status = row.set(&attempt, field.position, value);
+        if (status != CFG_OK) {
+            plan.refusals.push_back(where + " " + setting->value + ": " + StatusName(status) +
+                                    ": " + StatusMeaning(status));
+            continue;
+        }
+        const std::string stored = row.text(attempt, field.position);
+        if (Folded(stored) != Folded(AsShown(row, value))) {
+            plan.notes.push_back(where + " " + setting->value + ": the setter stores " + stored);
+        }
+        *record = attempt;
+    }
+    plan.changes = DiffFields(before, *record);
+    return plan;
 }
 
 } // namespace cli

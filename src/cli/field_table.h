@@ -44,4 +44,28 @@ struct FieldRefusal {
 // setter does to other fields as a consequence is not judged).
 std::vector<FieldRefusal> CheckFields(const CfgRecord& record);
 
+// A field named and given a value from outside: the name as show prints it ("Code
+// Instrument/Resource Manager Time Out", or the label alone when only one page has it; case
+// and blanks do not count), the value as the page takes it (hex digits where the page's field
+// is hex, a choice by its text, on or off for a check box).
+struct FieldSetting {
+    std::string name;
+    std::string value;
+};
+
+// What applying settings to one configuration would do.
+struct SettingPlan {
+    std::vector<FieldChange> changes;  // every field that changes, consequences included
+    std::vector<std::string> already;  // "page: name value", the fields that hold it already
+    std::vector<std::string> refusals; // "page: name value: CFG_E_...: meaning"
+    std::vector<std::string> unknown;  // names and values not understood
+    std::vector<std::string> problems; // fields not settable by name
+    std::vector<std::string> notes;    // values a setter took but stored otherwise, as pages do
+};
+
+// Applies settings to record through the setters, in the order the pages apply them (the
+// table's order, whatever the order given). A setting that is refused or not understood
+// changes nothing; the others still apply, and the plan says which is which.
+SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* record);
+
 } // namespace cli

@@ -36,12 +36,9 @@ Json ToJson(const Result& result) {
                            {"before", change.before},
                            {"after", change.after}});
     }
-    Json out = {{"resource", result.resource},
-                {"outcome", result.outcome},
-                {"exitStatus", result.exitStatus},
-                {"messages", result.messages},
-                {"warnings", result.warnings},
-                {"changes", changes},
+    Json out = {{"resource", result.resource},     {"outcome", result.outcome},
+                {"exitStatus", result.exitStatus}, {"messages", result.messages},
+                {"warnings", result.warnings},     {"changes", changes},
                 {"seconds", result.seconds}};
     if (!result.file.empty()) {
         out["file"] = result.file;

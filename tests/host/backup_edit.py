@@ -17,6 +17,7 @@ FIELDS = {
     "maxProcesses": (142, 2),
     "gpibPrimaryAddr": (152, 1),
     "a24Base": (154, 4),
+    "ciGlobalBase": (166, 4),
     "servantArea": (163, 1),
     "probeParserAddr": (232, 4),
     "logicalAddr": (236, 1),

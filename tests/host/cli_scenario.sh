@@ -282,6 +282,41 @@ rack-interrupt)
   done
   has restore.out "^GPIB-VXI0::1::INSTR +[0-9.]+ s +interrupted: "
   ;;
+settings)
+  # A settings file onto three controllers, one of which refuses a value: the two others get
+  # exactly those fields, the third nothing.
+  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1}, {"board": 0, "la": 2}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit seed a.json state/gpib-vxi0-2.img ciGlobalBase=0xe8000
+  cp state/gpib-vxi0-2.img old2.img
+  printf '%s\n' '{"pSOS": {"Region 1 Size": "e0000"},' \
+    ' "Code Instrument": {"Resource Manager Time Out": "4464"},' \
+    ' "Enable Resets and States": {"SYSFAIL Monitoring State": "off"}}' >rack-settings.json
+  run 1 apply apply rack-settings.json gpib-vxi 0 0 gpib-vxi 0 1 gpib-vxi 0 2
+  has apply.out "^GPIB-VXI0::0::INSTR +[0-9.]+ s +written and verified$"
+  has apply.out "^GPIB-VXI0::1::INSTR +[0-9.]+ s +written and verified$"
+  has apply.out "^GPIB-VXI0::2::INSTR +[0-9.]+ s +refused: pSOS: Region 1 Size e0000: CFG_E_OVERLAP"
+  cmp old2.img state/gpib-vxi0-2.img || fail "the refusing controller was written"
+  run 1 check diff a.json gpib-vxi 0 0 gpib-vxi 0 1 --json
+  python3 - check.out <<'PY' || fail "the controllers do not hold exactly the settings"
+import json, sys
+for result in json.load(open(sys.argv[1]))["results"]:
+    got = {(c["page"], c["name"], c["after"]) for c in result["changes"]}
+    want = {("pSOS", "Region 1 Size", "0xe0000"),
+            ("Code Instrument", "Resource Manager Time Out", "4464"),
+            ("Enable Resets and States", "SYSFAIL Monitoring State", "off")}
+    assert got == want, (result["resource"], got)
+PY
+  # By name on one controller; a controller's own fields applied back to it.
+  run 0 one set gpib-vxi 0 1 "code instrument / resource manager time out=17" --dry-run
+  has one.out "Code Instrument: Resource Manager Time Out: 4464 -> 17"
+  run 2 unknown set gpib-vxi 0 1 "Resource Managr Time Out=17"
+  has unknown.err 'the nearest: "Code Instrument/Resource Manager Time Out"'
+  run 0 own show --json gpib-vxi 0 1
+  mv own.out own.json
+  run 0 back apply own.json gpib-vxi 0 1
+  has back.out "GPIB-VXI0::1::INSTR holds these settings already; nothing to write"
+  ;;
 twice)
   # A second SIGINT during the close step ends the process at once and says what that means.
   simulator '{"board": 0, "la": 0}'

@@ -13,7 +13,9 @@
 #include "cli/progress.h"
 #include "cli/rack.h"
 #include "cli/result.h"
+#include "display_probe.h"
 #include "sheets.h"
+#include "window/quillon_window.h"
 
 #include <CLI/CLI.hpp>
 
@@ -166,6 +168,8 @@ constexpr Command kCommands[] = {
 constexpr const char* kSheetCommands[] = {"gpib-vxi", "gpib-intf"};
 
 constexpr const char* kUsage =
+    "The Quillon window (needs a display): quillon [--module PATH], with no command: the\n"
+    "instruments the VISA library finds, configured, saved and restored from one place.\n"
     "Configure on the sheets (needs a display):\n"
     "  quillon [--module PATH] gpib-vxi BOARD LA        configure GPIB-VXI<BOARD>::<LA>::INSTR\n"
     "  quillon [--module PATH] gpib-vxi --resource NAME configure the VISA resource NAME\n"
@@ -436,6 +440,19 @@ int BackupAll(const Context& c) {
     return OnMany(c, "backup", folder, std::move(children));
 }
 
+// No command: the Quillon window, on a display that is known to open.
+int RunWindow(int argc, char** argv, const std::string& modulePath) {
+    DisplayHold display;
+    if (const std::string problem = DisplayProblem(display); !problem.empty()) {
+        std::fprintf(stderr,
+                     "quillon: there is no display to show the window on (%s); the command line "
+                     "needs none: quillon --help lists its commands\n",
+                     problem.c_str());
+        return cli::kExitUsage;
+    }
+    return RunQuillonWindow(argc, argv, modulePath);
+}
+
 int Run(int argc, char** argv) {
     if (ModuleOptionLacksPath(argc, argv)) {
         return Usage("--module needs the PATH of the configuration module before the command");
@@ -514,7 +531,10 @@ int Run(int argc, char** argv) {
     const std::vector<CLI::App*> parsed = app.get_subcommands();
     if (parsed.empty()) {
         const std::vector<std::string> extra = app.remaining();
-        return Usage(extra.empty() ? "no command given" : "unknown command " + extra[0]);
+        if (!extra.empty()) {
+            return Usage("unknown command " + extra[0]);
+        }
+        return RunWindow(argc, argv, modulePath);
     }
     CLI::App* chosen = parsed.front();
     std::string problem;

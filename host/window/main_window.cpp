@@ -30,6 +30,9 @@ namespace window {
 
 namespace {
 
+// The settings: $XDG_CONFIG_HOME/tessel/quillon.conf.
+constexpr const char* kOrganization = "tessel";
+constexpr const char* kApplication = "quillon";
 constexpr const char* kGeometryKey = "window/geometry";
 constexpr const char* kFolderKey = "files/lastFolder";
 constexpr const char* kFileFilter = "Configuration backups (*.json);;All files (*)";
@@ -124,7 +127,7 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
     connect(search_.get(), &SearchJob::answered, this, &MainWindow::OnAnswer);
     connect(search_.get(), &SearchJob::finished, this, &MainWindow::OnSearchEnded);
 
-    const QSettings settings;
+    const QSettings settings{QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication)};
     restoreGeometry(settings.value(QLatin1String(kGeometryKey)).toByteArray());
     UpdateActions();
     Refresh();
@@ -354,7 +357,7 @@ void MainWindow::AddTyped() {
 }
 
 QString MainWindow::AskFile(const QString& caption, bool forSaving, const QString& suggested) {
-    QSettings settings;
+    QSettings settings{QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication)};
     const QString folder = settings.value(QLatin1String(kFolderKey), QDir::homePath()).toString();
     QFileDialog dialog(this, caption, folder, QLatin1String(kFileFilter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -538,7 +541,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    QSettings settings;
+    QSettings settings{QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication)};
     settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
     runners_.clear();
     QMainWindow::closeEvent(event);

@@ -2,13 +2,12 @@
 
 #include "link/protocol.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
+#include "cli/progress.h"
+#include "cli/result.h"
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace window {
 
@@ -24,17 +23,22 @@ constexpr double kReadBackSeconds =
     (kCfgCmdEnterConfigMode.waitMs + kCfgCmdRequestImage.waitMs) / 1000.0;
 constexpr double kCloseSeconds = kCfgCmdLeaveConfigMode.waitMs / 1000.0;
 
+// A step: its name in the window, the first words of the child's progress line for it, and
+// its waits.
 struct Step {
     const char* text;
+    const char* childWord;
     double seconds;
 };
 
 constexpr std::array<Step, 2> kReadSteps{
-    {{"Reading the configuration", kOpenSeconds}, {"Leaving configuration mode", kCloseSeconds}}};
-constexpr std::array<Step, 4> kRestoreSteps{{{"Reading the configuration", kOpenSeconds},
-                                             {"Writing the configuration", kWriteSeconds},
-                                             {"Reading it back", kReadBackSeconds},
-                                             {"Leaving configuration mode", kCloseSeconds}}};
+    {{"Reading the configuration", "reading", kOpenSeconds},
+     {"Leaving configuration mode", "closing", kCloseSeconds}}};
+constexpr std::array<Step, 4> kRestoreSteps{
+    {{"Reading the configuration", "reading", kOpenSeconds},
+     {"Writing the configuration", "writing", kWriteSeconds},
+     {"Reading it back", "reading back", kReadBackSeconds},
+     {"Leaving configuration mode", "closing", kCloseSeconds}}};
 
 std::vector<Step> Steps(OperationKind kind) {
     if (kind == OperationKind::Restore) {
@@ -43,143 +47,29 @@ std::vector<Step> Steps(OperationKind kind) {
     return {kReadSteps.begin(), kReadSteps.end()};
 }
 
-// The last JSON object on out: the whole text, or the part from the last line that opens one.
-QJsonObject Document(const QString& out) {
-    const QString text = out.trimmed();
-    for (qsizetype from = text.size(); from >= 0;) {
-        const qsizetype at = text.lastIndexOf(QLatin1Char('{'), from);
-        if (at < 0) {
-            break;
-        }
-        if (at == 0 || text[at - 1] == QLatin1Char('\n')) {
-            const QJsonDocument document = QJsonDocument::fromJson(text.mid(at).toUtf8());
-            if (document.isObject()) {
-                return document.object();
-            }
-        }
-        from = at - 1;
-    }
-    return {};
-}
-
-bool FromJson(const QJsonObject& document, OperationOutcome* outcome) {
-    const QJsonArray results = document.value(QStringLiteral("results")).toArray();
-    if (results.isEmpty() || !results[0].isObject()) {
-        return false;
-    }
-    const QJsonObject result = results[0].toObject();
-    outcome->outcome = result.value(QStringLiteral("outcome")).toString(outcome->outcome);
-    outcome->exitStatus = result.value(QStringLiteral("exitStatus")).toInt(outcome->exitStatus);
-    outcome->message = result.value(QStringLiteral("message")).toString();
-    if (outcome->message.isEmpty()) {
-        QStringList messages;
-        for (const QJsonValue& line : result.value(QStringLiteral("messages")).toArray()) {
-            messages << line.toString();
-        }
-        outcome->message = messages.join(QLatin1Char('\n'));
-    }
-    for (const QJsonValue& value : result.value(QStringLiteral("changes")).toArray()) {
-        const QJsonObject change = value.toObject();
-        outcome->changes.push_back({change.value(QStringLiteral("page")).toString(),
-                                    change.value(QStringLiteral("name")).toString(),
-                                    change.value(QStringLiteral("before")).toString(),
-                                    change.value(QStringLiteral("after")).toString()});
-    }
-    for (const QJsonValue& warning : result.value(QStringLiteral("warnings")).toArray()) {
-        outcome->warnings << warning.toString();
-    }
-    return true;
-}
-
-// "  VXI: Logical Address: 5 -> 0" lines of out.
-std::vector<FieldChangeText> ChangeLines(const QString& out) {
-    static const QRegularExpression line(QStringLiteral("^  ([^:]+): (.+): (.*) -> (.*)$"),
-                                         QRegularExpression::MultilineOption);
-    std::vector<FieldChangeText> changes;
-    for (auto it = line.globalMatch(out); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        changes.push_back(
-            {match.captured(1), match.captured(2), match.captured(3), match.captured(4)});
-    }
-    return changes;
-}
-
-// What standard error says: its warnings apart, the rest as the causes, without the
-// program's name in front; lines that go on a line before are joined to it.
-void ReadErrors(const QString& err, OperationOutcome* outcome) {
+// Standard error's lines that are no progress lines, without the program's name in front.
+QString Causes(const QString& err) {
     static const QString kPrefix = QStringLiteral("quillon: ");
-    static const QString kWarning = QStringLiteral("warning: ");
     QStringList causes;
-    QStringList* last = nullptr;
-    for (const QString& raw : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!raw.startsWith(kPrefix)) {
-            if (last != nullptr && !last->isEmpty()) {
-                last->back() += QLatin1Char('\n') + raw.trimmed();
-            }
-            continue;
+    for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1Char(cli::kProgressLineMark))) {
+            causes << (line.startsWith(kPrefix) ? line.mid(kPrefix.size()) : line.trimmed());
         }
-        const QString line = raw.mid(kPrefix.size());
-        last = line.startsWith(kWarning) ? &outcome->warnings : &causes;
-        last->append(line.startsWith(kWarning) ? line.mid(kWarning.size()) : line);
     }
-    if (outcome->message.isEmpty()) {
-        outcome->message = causes.join(QLatin1Char('\n'));
-    }
+    return causes.join(QLatin1Char('\n'));
 }
 
-// The outcome of a child without --json, from its exit status and its words.
-void FromText(const OperationRequest& request, int exitStatus, const QString& out,
-              const QString& err, OperationOutcome* outcome) {
-    ReadErrors(err, outcome);
-    const QString said = out.trimmed();
-    const auto has = [&](const char* words) {
-        return said.contains(QLatin1String(words)) || err.contains(QLatin1String(words));
-    };
-    if (exitStatus >= 128) {
-        outcome->outcome = QStringLiteral("interrupted");
-    } else if (has("is in use by another session")) {
-        outcome->outcome = QStringLiteral("in use");
-    } else if (request.kind == OperationKind::Save) {
-        outcome->outcome = exitStatus == 0 ? QStringLiteral("saved") : QStringLiteral("failed");
-    } else if (request.kind == OperationKind::Compare) {
-        outcome->outcome = exitStatus == 0   ? QStringLiteral("equal")
-                           : exitStatus == 1 ? QStringLiteral("different")
-                                             : QStringLiteral("failed");
-        outcome->changes = ChangeLines(out);
-    } else if (has("nothing to write")) {
-        outcome->outcome = QStringLiteral("nothing to write");
-    } else if (has("Dry run: nothing written")) {
-        outcome->outcome = QStringLiteral("dry run");
-    } else if (has("Written and read back")) {
-        outcome->outcome = QStringLiteral("verified");
-    } else if (has("setters refuse")) {
-        outcome->outcome = QStringLiteral("refused");
-    } else if (has("but not verified") || has("but not read back") || has("holds neither")) {
-        outcome->outcome = QStringLiteral("not verified");
-    } else if (has("nothing was written")) {
-        outcome->outcome = QStringLiteral("not written");
-    } else {
-        outcome->outcome = QStringLiteral("failed");
+QStringList Texts(const std::vector<std::string>& texts) {
+    QStringList out;
+    for (const std::string& text : texts) {
+        out << QString::fromStdString(text);
     }
-    if (request.kind == OperationKind::Preview || request.kind == OperationKind::Restore) {
-        outcome->changes = ChangeLines(out);
-    }
-    if (exitStatus == 0 || outcome->message.isEmpty()) {
-        // The result line: the last line of out that is no change.
-        const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-            if (!it->startsWith(QLatin1String("  ")) &&
-                !it->startsWith(QLatin1String("Changes to "))) {
-                outcome->message = *it;
-                break;
-            }
-        }
-    }
+    return out;
 }
 
 } // namespace
 
-QStringList OperationArguments(const OperationRequest& request, bool json) {
+QStringList OperationArguments(const OperationRequest& request) {
     const QStringList target{QStringLiteral("--resource"), request.resource};
     QStringList words;
     switch (request.kind) {
@@ -200,26 +90,29 @@ QStringList OperationArguments(const OperationRequest& request, bool json) {
         words << QStringLiteral("diff") << request.file << target;
         break;
     }
-    if (json) {
-        words << QStringLiteral("--json");
-    }
+    words << QStringLiteral("--json") << QStringLiteral("--progress-lines");
     return words;
 }
 
-OperationOutcome ReadOutcome(const OperationRequest& request, int exitStatus, bool crashed,
-                             const QString& out, const QString& err) {
+OperationOutcome ReadOutcome(int exitStatus, bool crashed, const QString& out, const QString& err) {
     OperationOutcome outcome;
     outcome.exitStatus = exitStatus;
-    if (crashed) {
-        outcome.outcome = QStringLiteral("failed");
-        outcome.message = QStringLiteral("quillon ended unexpectedly");
-        ReadErrors(err, &outcome);
+    cli::Result result;
+    if (crashed || !cli::ResultFromJson(out.toStdString(), &result)) {
+        const QString causes = Causes(err);
+        outcome.message = crashed ? QStringLiteral("quillon ended unexpectedly") +
+                                        (causes.isEmpty() ? QString() : QLatin1Char('\n') + causes)
+                                  : causes;
         return outcome;
     }
-    if (!FromJson(Document(out), &outcome)) {
-        FromText(request, exitStatus, out, err, &outcome);
-    } else if (outcome.message.isEmpty()) {
-        ReadErrors(err, &outcome);
+    outcome.outcome = QString::fromStdString(result.outcome);
+    outcome.exitStatus = result.exitStatus;
+    outcome.message = Texts(result.messages).join(QLatin1Char('\n'));
+    outcome.warnings = Texts(result.warnings);
+    for (const cli::FieldChange& change : result.changes) {
+        outcome.changes.push_back(
+            {QString::fromStdString(change.page), QString::fromStdString(change.name),
+             QString::fromStdString(change.before), QString::fromStdString(change.after)});
     }
     return outcome;
 }
@@ -294,6 +187,43 @@ OperationStep StepAt(OperationKind kind, double elapsedSeconds) {
         start += step.seconds;
     }
     return {};
+}
+
+} // namespace window
+
+namespace window {
+
+std::optional<OperationStep> StepFromLine(OperationKind kind, const QString& line) {
+    const QStringList parts = line.split(QLatin1Char('\t'));
+    bool doneRead = false;
+    bool totalRead = false;
+    const double doneMs = parts.size() == 3 ? parts[1].toDouble(&doneRead) : 0;
+    const double totalMs = parts.size() == 3 ? parts[2].toDouble(&totalRead) : 0;
+    if (!doneRead || !totalRead) {
+        return std::nullopt;
+    }
+    const std::vector<Step> steps = Steps(kind);
+    // The longest first word that matches: "reading back" before "reading".
+    const Step* found = nullptr;
+    double before = 0;
+    double start = 0;
+    for (const Step& step : steps) {
+        const QString word = QString::fromLatin1(step.childWord) + QLatin1Char(' ');
+        if (parts[0].startsWith(word) &&
+            (found == nullptr ||
+             std::string_view(step.childWord).size() > std::string_view(found->childWord).size())) {
+            found = &step;
+            before = start;
+        }
+        start += step.seconds;
+    }
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    const double share = totalMs > 0 ? std::min(1.0, doneMs / totalMs) : 1.0;
+    const double seconds = before + share * found->seconds;
+    const int permille = static_cast<int>(seconds / ExpectedSeconds(kind) * 1000);
+    return OperationStep{QString::fromLatin1(found->text), std::min(permille, 999)};
 }
 
 } // namespace window

@@ -1,12 +1,13 @@
 // The window's operations on a controller, each run by a child quillon (one session per
-// process): the child's arguments, the step shown while it runs, estimated from the protocol's
-// waits, and its outcome, read from the JSON document it prints with --json or, without it,
-// from its exit status and its words.
+// process): the child's arguments, the step and progress shown while it runs, from the lines
+// it reports its waits in (estimated from the protocol's waits until the first arrives), and
+// its outcome, read from the JSON document it prints with --json.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace window {
@@ -25,8 +26,9 @@ struct OperationRequest {
     bool keepAddresses = false;
 };
 
-// The words after the program's name; --json asks for the document.
-QStringList OperationArguments(const OperationRequest& request, bool json);
+// The words after the program's name: the command, --json for the document and
+// --progress-lines for its waits.
+QStringList OperationArguments(const OperationRequest& request);
 
 // One field that differs.
 struct FieldChangeText {
@@ -42,15 +44,15 @@ struct OperationOutcome {
     // "equal", "different".
     QString outcome = QStringLiteral("failed");
     int exitStatus = 1;
-    QString message; // what the command said: its result line or its causes
+    QString message; // the causes the command told, one a line
     std::vector<FieldChangeText> changes;
     QStringList warnings;
 };
 
-// The outcome of a child that ended: its JSON document when stdout holds one, else what its
-// exit status and its words say. crashed: it ended by a signal it did not handle.
-OperationOutcome ReadOutcome(const OperationRequest& request, int exitStatus, bool crashed,
-                             const QString& out, const QString& err);
+// The outcome of a child that ended: its JSON document; without one (it could not run the
+// command, or crashed: ended by a signal it did not handle) "failed", with what standard
+// error says.
+OperationOutcome ReadOutcome(int exitStatus, bool crashed, const QString& out, const QString& err);
 
 // A sentence for the window: "Written and verified: GPIB-VXI0::1::INSTR holds the
 // configuration of a.json", "Failed: <cause>".
@@ -69,6 +71,10 @@ struct OperationStep {
     int permille = 0;
 };
 OperationStep StepAt(OperationKind kind, double elapsedSeconds);
+// The same from one of the child's progress lines (without its mark): "writing
+// GPIB-VXI0::1::INSTR", a tab, the milliseconds done, a tab, the step's total. Nothing for a
+// line that is none.
+std::optional<OperationStep> StepFromLine(OperationKind kind, const QString& line);
 // The whole operation's expected length in seconds.
 double ExpectedSeconds(OperationKind kind);
 

@@ -1,6 +1,6 @@
 #include "operation_runner.h"
 
-#include <QHash>
+#include "cli/progress.h"
 
 #include <utility>
 
@@ -9,7 +9,6 @@ namespace window {
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr int kHelpWaitMs = 5000;
 
 } // namespace
 
@@ -19,6 +18,7 @@ OperationRunner::OperationRunner(QString program, OperationRequest request, QObj
     connect(&ticker_, &QTimer::timeout, this, &OperationRunner::Tick);
     connect(&process_, &QProcess::finished, this, &OperationRunner::Ended);
     connect(&process_, &QProcess::errorOccurred, this, &OperationRunner::Failed);
+    connect(&process_, &QProcess::readyReadStandardError, this, &OperationRunner::ReadErr);
 }
 
 OperationRunner::~OperationRunner() {
@@ -30,30 +30,34 @@ OperationRunner::~OperationRunner() {
     }
 }
 
-bool OperationRunner::SpeaksJson(const QString& program) {
-    static QHash<QString, bool> known;
-    const auto it = known.constFind(program);
-    if (it != known.constEnd()) {
-        return *it;
-    }
-    QProcess help;
-    help.start(program, {QStringLiteral("restore"), QStringLiteral("--help")});
-    const bool speaks =
-        help.waitForFinished(kHelpWaitMs) && help.readAllStandardOutput().contains("--json");
-    known.insert(program, speaks);
-    return speaks;
-}
-
 void OperationRunner::Start() {
     running_ = true;
     elapsed_.start();
     ticker_.start();
     emit progressed(StepAt(request_.kind, 0));
-    process_.start(program_, OperationArguments(request_, SpeaksJson(program_)));
+    process_.start(program_, OperationArguments(request_));
 }
 
 void OperationRunner::Tick() {
-    emit progressed(StepAt(request_.kind, static_cast<double>(elapsed_.elapsed()) / 1000.0));
+    // Until the child reports its first step, the protocol's waits tell where it is.
+    if (!reported_) {
+        emit progressed(StepAt(request_.kind, static_cast<double>(elapsed_.elapsed()) / 1000.0));
+    }
+}
+
+void OperationRunner::ReadErr() {
+    err_ += QString::fromUtf8(process_.readAllStandardError());
+    // Each whole progress line that arrived; the last counts.
+    const qsizetype end = err_.lastIndexOf(QLatin1Char('\n'));
+    const qsizetype mark = err_.lastIndexOf(QLatin1Char(cli::kProgressLineMark), end);
+    if (end < 0 || mark < 0) {
+        return;
+    }
+    if (const std::optional<OperationStep> step =
+            StepFromLine(request_.kind, err_.mid(mark + 1, err_.indexOf('\n', mark) - mark - 1))) {
+        reported_ = true;
+        emit progressed(*step);
+    }
 }
 
 void OperationRunner::Ended(int exitCode, QProcess::ExitStatus status) {
@@ -62,10 +66,10 @@ void OperationRunner::Ended(int exitCode, QProcess::ExitStatus status) {
     }
     running_ = false;
     ticker_.stop();
+    err_ += QString::fromUtf8(process_.readAllStandardError());
     const OperationOutcome outcome =
-        ReadOutcome(request_, exitCode, status == QProcess::CrashExit,
-                    QString::fromUtf8(process_.readAllStandardOutput()),
-                    QString::fromUtf8(process_.readAllStandardError()));
+        ReadOutcome(exitCode, status == QProcess::CrashExit,
+                    QString::fromUtf8(process_.readAllStandardOutput()), err_);
     emit finished(outcome);
 }
 

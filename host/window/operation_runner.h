@@ -1,5 +1,5 @@
-// One operation run by a child quillon: started, its step and progress told as the protocol's
-// waits pass, and its outcome when it ends. The window stays responsive meanwhile.
+// One operation run by a child quillon: started, its step and progress told as the child
+// reports its waits, and its outcome when it ends. The window stays responsive meanwhile.
 #pragma once
 
 #include "operation.h"
@@ -25,9 +25,6 @@ public:
     const OperationRequest& request() const { return request_; }
     bool running() const { return running_; }
 
-    // Whether program's subcommands take --json (asked once per program with --help).
-    static bool SpeaksJson(const QString& program);
-
 signals:
     void progressed(const window::OperationStep& step);
     void finished(const window::OperationOutcome& outcome);
@@ -36,6 +33,7 @@ private:
     void Tick();
     void Ended(int exitCode, QProcess::ExitStatus status);
     void Failed(QProcess::ProcessError error);
+    void ReadErr();
 
     QString program_;
     OperationRequest request_;
@@ -43,6 +41,8 @@ private:
     QElapsedTimer elapsed_;
     QTimer ticker_;
     bool running_ = false;
+    QString err_;           // standard error so far
+    bool reported_ = false; // the child has reported a step of its own
 };
 
 } // namespace window

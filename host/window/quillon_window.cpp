@@ -11,9 +11,6 @@ int RunQuillonWindow(int argc, char** argv, const std::string& modulePath) {
     static int s_argc = 0;
     s_argc = argc;
     QApplication app(s_argc, argv);
-    // The window's settings: $XDG_CONFIG_HOME/tessel/quillon.conf.
-    QCoreApplication::setOrganizationName(QStringLiteral("tessel"));
-    QCoreApplication::setApplicationName(QStringLiteral("quillon"));
     window::MainWindow main({modulePath, QCoreApplication::applicationFilePath(),
                              cli::VisaLibraryName(), window::GpibDriverLibraryName()});
     main.show();

@@ -53,24 +53,30 @@ void SearchJob::Start(bool find, std::vector<std::string> resources) {
     Join();
     running_ = true;
     thread_ = std::thread([this, find, resources = std::move(resources)] {
-        std::vector<std::string> asked;
+        const auto identify = [this](const std::vector<std::string>& asked) {
+            cli::IdentifyInstruments(
+                libraryName_, asked, [this](const cli::InstrumentAnswer& answer) {
+                    Post([answer](SearchJob& job) { emit job.answered(answer); });
+                });
+        };
+        std::vector<std::string> listed;
         if (find) {
-            std::vector<std::string> listed;
             const cli::VisaLibraryReport report = cli::FindInstruments(libraryName_, &listed);
             Post([report, listed](SearchJob& job) { emit job.libraryReported(report, listed); });
-            asked = listed;
             if (!report.usable()) {
-                asked.clear();
+                listed.clear();
             }
+            identify(listed);
         }
+        // The other names after the listed ones: an alias may name a listed controller, which
+        // answers one session at a time.
+        std::vector<std::string> others;
         for (const std::string& resource : resources) {
-            if (std::find(asked.begin(), asked.end(), resource) == asked.end()) {
-                asked.push_back(resource);
+            if (std::find(listed.begin(), listed.end(), resource) == listed.end()) {
+                others.push_back(resource);
             }
         }
-        cli::IdentifyInstruments(libraryName_, asked, [this](const cli::InstrumentAnswer& answer) {
-            Post([answer](SearchJob& job) { emit job.answered(answer); });
-        });
+        identify(others);
         Post([](SearchJob& job) {
             job.running_ = false;
             emit job.finished();

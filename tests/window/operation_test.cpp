@@ -1,0 +1,169 @@
+// The operations' child commands, their outcomes as the command line's JSON document gives
+// them, and the step and progress shown while they run.
+#include "cli/result.h"
+#include "operation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using window::OperationKind;
+
+TEST(OperationArguments, EachOperationIsOneSubcommandOnOneController) {
+    struct Case {
+        OperationKind kind;
+        bool keep;
+        const char* words;
+    };
+    const Case cases[] = {
+        {OperationKind::Save, false,
+         "backup --resource GPIB-VXI0::1::INSTR /t/a.json --json --progress-lines"},
+        {OperationKind::Preview, false,
+         "restore /t/a.json --resource GPIB-VXI0::1::INSTR --dry-run --json --progress-lines"},
+        {OperationKind::Restore, true,
+         "restore /t/a.json --resource GPIB-VXI0::1::INSTR --keep-addresses --json "
+         "--progress-lines"},
+        {OperationKind::Compare, false,
+         "diff /t/a.json --resource GPIB-VXI0::1::INSTR --json --progress-lines"},
+    };
+    for (const Case& c : cases) {
+        const window::OperationRequest request{c.kind, QStringLiteral("GPIB-VXI0::1::INSTR"),
+                                               QStringLiteral("/t/a.json"), c.keep};
+        EXPECT_EQ(window::OperationArguments(request).join(QLatin1Char(' ')).toStdString(),
+                  c.words);
+    }
+}
+
+TEST(OperationOutcome, TheDocumentGivesOutcomeChangesAndWarnings) {
+    cli::Result result;
+    result.resource = "GPIB-VXI0::1::INSTR";
+    result.outcome = cli::kOutcomeDryRun;
+    result.exitStatus = 0;
+    result.warnings = {"a.json was read from GPIB-VXI0::0::INSTR"};
+    result.changes = {{"VXI", "Logical Address", "1", "0"}};
+    const std::string document = cli::ResultsToJson("restore", "a.json", {result}, 0);
+
+    const window::OperationOutcome outcome =
+        window::ReadOutcome(0, false, QString::fromStdString(document), QString());
+    EXPECT_EQ(outcome.outcome, QStringLiteral("dry run"));
+    EXPECT_EQ(outcome.exitStatus, 0);
+    ASSERT_EQ(outcome.warnings.size(), 1);
+    EXPECT_EQ(outcome.warnings[0], QStringLiteral("a.json was read from GPIB-VXI0::0::INSTR"));
+    ASSERT_EQ(outcome.changes.size(), 1U);
+    EXPECT_EQ(window::ChangeText(outcome.changes[0]),
+              QStringLiteral("VXI: Logical Address: 1 -> 0"));
+    EXPECT_TRUE(window::OutcomeIsSuccess(outcome));
+}
+
+TEST(OperationOutcome, EachOutcomeIsSaidInAWindowSentence) {
+    struct Case {
+        const char* outcome;
+        int status;
+        const char* sentence; // its start
+        bool success;
+    };
+    const Case cases[] = {
+        {cli::kOutcomeVerified, 0, "Written and verified: GPIB-VXI0::1::INSTR holds", true},
+        {cli::kOutcomeNothingToWrite, 0, "Nothing to write", true},
+        {cli::kOutcomeSaved, 0, "Saved the configuration of GPIB-VXI0::1::INSTR in a.json", true},
+        {cli::kOutcomeEqual, 0, "GPIB-VXI0::1::INSTR and a.json hold the same", true},
+        {cli::kOutcomeDifferent, 1, "GPIB-VXI0::1::INSTR and a.json differ", false},
+        {cli::kOutcomeNotVerified, 1, "Written but not verified", false},
+        {cli::kOutcomeRefused, 1, "Refused", false},
+        {cli::kOutcomeInUse, 1, "GPIB-VXI0::1::INSTR is in use", false},
+        {cli::kOutcomeFailed, 1, "Failed: the cause", false},
+        {cli::kOutcomeInterrupted, 130, "Interrupted", false},
+    };
+    for (const Case& c : cases) {
+        cli::Result result;
+        result.outcome = c.outcome;
+        result.exitStatus = c.status;
+        result.messages = {"the cause"};
+        const window::OperationOutcome outcome = window::ReadOutcome(
+            c.status, false,
+            QString::fromStdString(cli::ResultsToJson("restore", "a.json", {result}, c.status)),
+            QString());
+        const QString sentence =
+            window::OutcomeSentence({OperationKind::Restore, QStringLiteral("GPIB-VXI0::1::INSTR"),
+                                     QStringLiteral("a.json"), false},
+                                    outcome);
+        EXPECT_TRUE(sentence.startsWith(QLatin1String(c.sentence))) << sentence.toStdString();
+        EXPECT_EQ(window::OutcomeIsSuccess(outcome), c.success) << c.outcome;
+        // A trouble tells its cause.
+        EXPECT_EQ(sentence.contains(QLatin1String("the cause")),
+                  !c.success && c.status != 0 && std::string(c.outcome) != "different")
+            << c.outcome;
+    }
+}
+
+TEST(OperationOutcome, WithoutADocumentItFailedWithWhatStandardErrorSays) {
+    const QString err = QStringLiteral("\x1ereading GPIB-VXI0::1::INSTR\t100\t2800\n"
+                                       "quillon: restore: unknown option --frobnicate\n");
+    for (const bool crashed : {false, true}) {
+        const window::OperationOutcome outcome =
+            window::ReadOutcome(2, crashed, QStringLiteral("not a document"), err);
+        EXPECT_EQ(outcome.outcome, QStringLiteral("failed"));
+        EXPECT_TRUE(outcome.message.endsWith(QLatin1String("restore: unknown option --frobnicate")))
+            << outcome.message.toStdString();
+        EXPECT_FALSE(outcome.message.contains(QLatin1String("reading"))) << "no progress line";
+        EXPECT_EQ(outcome.message.contains(QLatin1String("unexpectedly")), crashed);
+    }
+}
+
+TEST(OperationProgress, TheChildsLinesPlaceTheStepInTheWhole) {
+    struct Case {
+        OperationKind kind;
+        const char* line;
+        const char* step; // nullptr: no step
+        int permille;
+    };
+    // A restore waits 2.8 s to read, 10.75 s to write, 2.5 s to read back and 1 s to close.
+    const Case cases[] = {
+        {OperationKind::Restore, "reading GPIB-VXI0::1::INSTR\t0\t2800",
+         "Reading the configuration", 0},
+        {OperationKind::Restore, "writing GPIB-VXI0::1::INSTR\t5000\t10750",
+         "Writing the configuration", 457},
+        {OperationKind::Restore, "reading back GPIB-VXI0::1::INSTR\t1250\t2500", "Reading it back",
+         868},
+        {OperationKind::Save, "reading GPIB-VXI0::1::INSTR\t2800\t2800",
+         "Reading the configuration", 736},
+        {OperationKind::Save, "closing GPIB-VXI0::1::INSTR\t1000\t1000",
+         "Leaving configuration mode", 999},
+        {OperationKind::Save, "closing GPIB-VXI0::1::INSTR\t0\t0", "Leaving configuration mode",
+         999},
+        {OperationKind::Save, "writing GPIB-VXI0::1::INSTR\t0\t10750", nullptr, 0},
+        {OperationKind::Restore, "reading GPIB-VXI0::1::INSTR\tx\t2800", nullptr, 0},
+        {OperationKind::Restore, "quillon: warning: a.json was read elsewhere", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto step = window::StepFromLine(c.kind, QString::fromLatin1(c.line));
+        ASSERT_EQ(step.has_value(), c.step != nullptr);
+        if (step) {
+            EXPECT_EQ(step->text.toStdString(), c.step);
+            EXPECT_EQ(step->permille, c.permille);
+        }
+    }
+}
+
+TEST(OperationProgress, BeforeTheFirstLineTheWaitsEstimateIt) {
+    int last = -1;
+    QStringList steps;
+    for (double t = 0; t < 30; t += 0.25) {
+        const window::OperationStep step = window::StepAt(OperationKind::Restore, t);
+        EXPECT_GE(step.permille, last) << t;
+        EXPECT_LT(step.permille, 1000) << "done only when the child has ended";
+        last = step.permille;
+        if (steps.isEmpty() || steps.back() != step.text) {
+            steps << step.text;
+        }
+    }
+    EXPECT_EQ(steps, (QStringList{"Reading the configuration", "Writing the configuration",
+                                  "Reading it back", "Leaving configuration mode"}));
+    EXPECT_DOUBLE_EQ(window::ExpectedSeconds(OperationKind::Restore), 17.05);
+    EXPECT_DOUBLE_EQ(window::ExpectedSeconds(OperationKind::Save), 3.8);
+}
+
+} // namespace

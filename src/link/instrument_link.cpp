@@ -18,6 +18,9 @@ namespace {
 
 CfgLinkEnvironment g_linkEnvironment;
 CfgIdentification g_identification;
+// From the moment "9" goes out until the line feed that ends the write has, or the write has
+// stopped at a failed viWrite.
+bool g_endOfWriteOwed = false;
 
 void Show(const std::string& text) {
     if (g_linkEnvironment.showMessage) {
@@ -84,6 +87,7 @@ bool Bound() {
 // The write stopped at a failed viWrite: nothing more is sent, and the reference goes back to
 // what the controller held before, so that a later write sends the configuration again.
 bool WriteFailed(ViStatus status, const CfgRecord& referenceBefore) {
+    g_endOfWriteOwed = false;
     *g_pReferenceCfg = referenceBefore;
     Show(CfgFormat(kCfgMsgImageWrite, Hex(status)));
     return false;
@@ -237,6 +241,7 @@ bool CfgWriteConfig(CfgRecord* record) {
     }
     const CfgRecord referenceBefore = *g_pReferenceCfg;
 
+    g_endOfWriteOwed = true;
     ViStatus status = Send(kCfgCmdAnnounceWrite);
     if (status < VI_SUCCESS) {
         return WriteFailed(status, referenceBefore);
@@ -258,13 +263,24 @@ bool CfgWriteConfig(CfgRecord* record) {
         if (status < VI_SUCCESS) {
             return WriteFailed(status, referenceBefore);
         }
+        g_endOfWriteOwed = command != &kCfgCmdEndOfWrite;
         Wait(command->waitMs);
     }
     return true;
 }
 
+bool CfgEndInterruptedWrite() {
+    const bool owed = g_endOfWriteOwed;
+    g_endOfWriteOwed = false;
+    if (!owed || !Bound() || g_viInstr == 0) {
+        return true;
+    }
+    return SendAndWait(kCfgCmdEndOfWrite);
+}
+
 bool CfgCloseInstrument() {
     CfgReleaseRecords();
+    g_endOfWriteOwed = false;
     bool left = true;
     if (Bound()) {
         if (g_viInstr != 0) {

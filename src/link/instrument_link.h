@@ -64,8 +64,16 @@ bool CfgReadConfig();
 // message is shown and the reference stays as it was, so that a later write sends again.
 // The caller shows the progress dialog around it.
 bool CfgWriteConfig(CfgRecord* record);
-// Frees the records, leaves configuration mode if it was entered, closes the sessions and
-// unloads VISA. Writes no configuration. The link has no user interface: the caller shows the
-// progress dialog around this call, as it waits a second when configuration mode is left.
+// For an exit handler that runs while a write sequence is cut short (the process ends in one of
+// its waits): the controller expects the sequence's next step and would take the close step's
+// "6" for one. The line feed that ends every write commits an image already burned; before the
+// burn the controller drops the write at it. Either way it then takes commands again, holding
+// the old image or the new one, never a mixture. Sends the line feed and waits its wait (through
+// the link's sleeper) when "9" has gone out and the line feed not yet; else sends nothing. False
+// when the line feed could not be sent.
+bool CfgEndInterruptedWrite();
+// Frees the working and reference records, leaves configuration mode if it was entered, closes the
+// sessions and unloads VISA. Writes no configuration. The link has no user interface: the caller
+// shows the progress dialog around this call, as it waits a second when configuration mode is left.
 // False when "6" or STX could not be sent: the controller may still be in configuration mode.
 bool CfgCloseInstrument();

@@ -7,7 +7,6 @@ ViSession g_viInstr = 0;
 std::uint16_t g_wConfigMode = 0;
 CfgRecord* g_pWorkingCfg = nullptr;
 CfgRecord* g_pReferenceCfg = nullptr;
-CfgRecord* g_pScratchCfg = nullptr;
 platform::LibraryHandle g_hVisaLib = nullptr;
 
 bool CfgCreateRecord(CfgRecord*& slot) {
@@ -17,7 +16,7 @@ bool CfgCreateRecord(CfgRecord*& slot) {
 }
 
 void CfgReleaseRecords() {
-    for (CfgRecord** slot : {&g_pWorkingCfg, &g_pReferenceCfg, &g_pScratchCfg}) {
+    for (CfgRecord** slot : {&g_pWorkingCfg, &g_pReferenceCfg}) {
         delete *slot;
         *slot = nullptr;
     }

@@ -42,11 +42,11 @@ bool CloseInstrument() {
     try {
         CCfgWaitDlg wait;
         wait.Create();
-        const bool left = CfgCloseInstrument();
+        const bool left = CfgCloseSession();
         wait.DestroyWindow();
         return left;
     } catch (...) {
-        return CfgCloseInstrument();
+        return CfgCloseSession();
     }
 }
 
@@ -116,7 +116,7 @@ bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDl
     closeOwed = true;
     CfgRecord* working = CfgOpenInstrument(name);
     exitClose.OpenStepDone();
-    const bool scratch = CfgCreateRecord(g_pScratchCfg);
+    const bool scratch = CfgCreateScratchRecord();
     if (working == nullptr || !scratch) {
         return false;
     }

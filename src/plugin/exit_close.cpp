@@ -4,7 +4,6 @@
 #include "link/instrument_link.h"
 #include "link/protocol.h"
 #include "link/session_state.h"
-#include "link/visa.h"
 #include "platform/library.h"
 #include "session/session.h"
 
@@ -41,25 +40,6 @@ void RunAtExit() {
 void Register() {
     std::atexit(RunAtExit);
     std::at_quick_exit(RunAtExit);
-}
-
-// A write sequence cut short leaves the controller expecting its next step, and it would
-// take the close step's "6" for one. The line feed that ends every write commits an image
-// already burned; before the burn the controller drops the write at it. Either way it then
-// takes commands again; the image is the old one or the new one, never a mixture.
-void EndWriteSequence() {
-    if (g_hVisaLib == nullptr || g_viInstr == 0) {
-        return;
-    }
-    const auto write = reinterpret_cast<ViWriteFn>(
-        platform::SystemLibraryLoader().FindSymbol(g_hVisaLib, "viWrite"));
-    if (write == nullptr) {
-        return;
-    }
-    const CfgCommand& command = kCfgCmdEndOfWrite;
-    write(g_viInstr, reinterpret_cast<ViConstBuf>(command.bytes.data()),
-          static_cast<ViUInt32>(command.bytes.size()), nullptr);
-    platform::ThreadSleeper().Sleep(command.waitMs);
 }
 
 } // namespace
@@ -116,11 +96,10 @@ std::string CfgCloseAtExit() {
             g_wConfigMode = 1;
         }
     }
-    if (CfgWriteUnderway()) {
-        EndWriteSequence();
-    }
+    // A write under way is ended first, so that the controller takes the close step's "6".
+    CfgEndInterruptedWrite();
     const bool inConfigurationMode = g_wConfigMode == 1;
-    const bool left = CfgCloseInstrument();
+    const bool left = CfgCloseSession();
     std::string line;
     if (!inConfigurationMode) {
         line = std::string("the process ended during the session with ") + g_resource +

@@ -1,5 +1,6 @@
-// What the pages use of the configuration session: the records they bind to (declared with
-// the link's session state), the two sheets, the Advanced sheet and the write under progress.
+// What the pages use of the configuration session: the records they bind to (the working and
+// reference records of the link's session state, the scratch record of the session), the two
+// sheets, the Advanced sheet and the write under progress.
 #pragma once
 
 #include "framework/property_page.h"
@@ -10,6 +11,16 @@
 #include <vector>
 
 #include "framework/windows_names.h"
+
+// The Advanced sheet's copy of the working record; null outside a session.
+extern CfgRecord* g_pScratchCfg;
+// Creates the scratch record, zeroed, once the open step has created the other two (it replaces
+// one left over). False when memory ran out.
+bool CfgCreateScratchRecord();
+// The close step of a session: frees the scratch record, then runs the link's close step
+// (CfgCloseInstrument), which frees the other two records before it sends anything. False when
+// "6" or STX could not be sent.
+bool CfgCloseSession();
 
 // The General and the Advanced sheet. A sheet holds pages only while it is on screen, so its
 // page count tells whether it is open.
@@ -29,6 +40,3 @@ bool CfgShowAdvancedSheet();
 // The apply step of the General sheet: record goes to the controller (CfgWriteConfig) under the
 // progress dialog. False when a write failed; its message has been shown.
 bool CfgWriteUnderProgress(CfgRecord* record);
-// True while CfgWriteUnderProgress has a write under way: a process that ends then leaves the
-// controller in the middle of a write sequence.
-bool CfgWriteUnderway();

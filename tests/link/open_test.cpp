@@ -3,6 +3,7 @@
 #include "config/cfg_factory.h"
 #include "fake_visa.h"
 #include "link/session_state.h"
+#include "support/case_name.h"
 
 #include <cstring>
 #include <functional>
@@ -111,7 +112,6 @@ TEST_F(OpenStep, TheStatusesOfEnteringConfigurationModeAreNotExamined) {
 TEST_F(OpenStep, TheCloseStepLeavesConfigurationModeThenClosesBothSessions) {
     ScriptController(ControllerImage());
     ASSERT_NE(Open(), nullptr);
-    g_pScratchCfg = new CfgRecord{};
     const std::size_t mark = visa.log.size();
 
     CfgCloseInstrument();
@@ -119,7 +119,6 @@ TEST_F(OpenStep, TheCloseStepLeavesConfigurationModeThenClosesBothSessions) {
     EXPECT_EQ(visa.LogSince(mark), Join(kLeaveConfigMode, {"viClose(2)", "viClose(1)"}));
     EXPECT_EQ(g_pWorkingCfg, nullptr);
     EXPECT_EQ(g_pReferenceCfg, nullptr);
-    EXPECT_EQ(g_pScratchCfg, nullptr);
     EXPECT_EQ(g_hVisaLib, nullptr);
     EXPECT_EQ(visa.unloads, 1);
     EXPECT_TRUE(visa.messages.empty());
@@ -158,9 +157,7 @@ struct OpenFailure {
 };
 
 // Tests are named by their case; print the case by its name too.
-void PrintTo(const OpenFailure& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 const std::vector<std::string> kCloseBoth = {"viClose(2)", "viClose(1)"};
 
@@ -259,10 +256,6 @@ struct Revision {
     const char* shown; // "SW Ver %X.%X HW Rev %X" of the message
 };
 
-void PrintTo(const Revision& c, std::ostream* os) {
-    *os << c.name;
-}
-
 const Revision kRevisions[] = {
     {"A7C", "SW Ver A.7 HW Rev C", true, nullptr},
     {"A6C", "SW Ver A.6 HW Rev C", false, "SW Ver A.6 HW Rev C"},
@@ -317,10 +310,6 @@ struct Unparsable {
     const char* name;
     std::string reply;
 };
-
-void PrintTo(const Unparsable& c, std::ostream* os) {
-    *os << c.name;
-}
 
 const Unparsable kUnparsable[] = {
     {"Empty", ""},

@@ -147,7 +147,7 @@ void PageTest::SetUp() {
 void PageTest::TearDown() {
     gpib_.reset();
     vxi_.reset();
-    CfgCloseInstrument();
+    CfgCloseSession();
     CfgSetLinkEnvironment(CfgLinkEnvironment{});
     fw::SetMessageObserver({});
     fw::SetBeepObserver({});
@@ -158,7 +158,7 @@ void PageTest::TearDown() {
 void PageTest::Open(const CfgRecord& stored) {
     controller_.Store(stored);
     ASSERT_NE(CfgOpenInstrument("GPIB-VXI0::0::INSTR"), nullptr);
-    g_pScratchCfg = new CfgRecord{};
+    ASSERT_TRUE(CfgCreateScratchRecord());
     controller_.sent.clear();
     controller_.waits.clear();
 }

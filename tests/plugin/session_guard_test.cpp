@@ -7,6 +7,8 @@
 #include "framework/message_box.h"
 #include "link/session_state.h"
 #include "plugin/configure_session.h"
+#include "session/session.h"
+#include "support/case_name.h"
 
 #include <QString>
 
@@ -23,9 +25,7 @@ struct OpenFailure {
     bool entersConfigurationMode;
 };
 
-void PrintTo(const OpenFailure& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class OpenStepThrows : public testing::TestWithParam<OpenFailure> {};
 

@@ -5,13 +5,16 @@
 
 #include "config/cfg_accessors.h"
 #include "controls/hex_edit.h"
-#include "controls/hex_text.h"
 #include "framework/data_exchange.h"
+#include "hextext/hex_text.h"
+#include "pages/hex_count.h"
 #include "session/session.h"
 #include "ui_CCfgCI.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+
+#include <iterator>
 
 namespace {
 
@@ -123,7 +126,7 @@ void CCfgCI::OnKillfocusCiGlobalBase() {
     m_nReturnValue = status;
     CfgGetCiGlobalBase(m_pRecord, &m_dwCiGlobalBase);
     m_strCiGlobalBase = ValueToHex(m_dwCiGlobalBase);
-    const std::uint16_t count = AtMost16(HexToValue(m_strBlockCount));
+    const std::uint16_t count = HexCount(m_strBlockCount).AtMost16();
     if (count != 0 && status == CFG_OK) {
         m_nReturnValue = CfgSetCiBlockCount(m_pRecord, count);
         LoadBlock();
@@ -134,16 +137,16 @@ void CCfgCI::OnKillfocusCiGlobalBase() {
     UpdateData(false);
 }
 
-// Leaving "No. of 4K Blocks:": the whole typed number is compared, and the setter, which
-// clamps to what fits, gets at most 0xFFFF.
+// Leaving "No. of 4K Blocks:": the whole typed number is compared, at any length, and the
+// setter, which clamps to what fits, gets at most 0xFFFF.
 void CCfgCI::OnKillfocusBlockCount() {
-    const std::uint32_t old = HexToValue(m_strBlockCount);
+    const HexCount old(m_strBlockCount);
     UpdateData(true);
-    const std::uint32_t count = HexToValue(m_strBlockCount);
+    const HexCount count(m_strBlockCount);
     if (count == old) {
         return;
     }
-    m_nReturnValue = CfgSetCiBlockCount(m_pRecord, AtMost16(count));
+    m_nReturnValue = CfgSetCiBlockCount(m_pRecord, count.AtMost16());
     LoadBlock();
     UpdateData(false);
 }
@@ -267,7 +270,7 @@ bool CCfgCI::OnKillActive() {
     const std::uint32_t oldA24 = HexToValue(m_strA24Base);
     const std::uint32_t oldA32 = HexToValue(m_strA32Base);
     const std::uint32_t oldBase = HexToValue(m_strCiGlobalBase);
-    const std::uint32_t oldCount = HexToValue(m_strBlockCount);
+    const HexCount oldCount(m_strBlockCount);
     const std::uint32_t oldTimeout = m_nRmTimeout;
     UpdateData(true);
     if (const std::uint32_t a24 = HexToValue(m_strA24Base); a24 != oldA24) {
@@ -277,17 +280,17 @@ bool CCfgCI::OnKillActive() {
         m_nReturnValue = CfgSetA32Base(m_pRecord, a32);
     }
     const std::uint32_t base = HexToValue(m_strCiGlobalBase);
-    const std::uint32_t count = HexToValue(m_strBlockCount);
+    const HexCount count(m_strBlockCount);
     if (base != oldBase || count != oldCount) {
         if (m_bBaseEditedLast) {
             m_nReturnValue = CfgSetCiGlobalBase(m_pRecord, base);
             if (m_nReturnValue == CFG_OK) {
                 // A count of 0 asks for as many blocks as fit up to the memory top.
-                m_nReturnValue =
-                    CfgSetCiBlockCount(m_pRecord, count == 0 ? 0xFFFF : AtMost16(count));
+                const std::uint16_t blocks = count.AtMost16();
+                m_nReturnValue = CfgSetCiBlockCount(m_pRecord, blocks == 0 ? 0xFFFF : blocks);
             }
         } else {
-            m_nReturnValue = CfgSetCiBlockCount(m_pRecord, AtMost16(count));
+            m_nReturnValue = CfgSetCiBlockCount(m_pRecord, count.AtMost16());
         }
     }
     if (m_nResidentCiPos != kNoPosition) {
@@ -318,12 +321,12 @@ int CCfgCI::RevertPageToFactory() {
     status.Note(CfgSetA24Base(m_pRecord, m_dwA24Base));
     CfgGetA32Base(factory, &m_dwA32Base);
     status.Note(CfgSetA32Base(m_pRecord, m_dwA32Base));
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(factory->residentCiBase)); ++i) {
         std::uint32_t base = 0;
         CfgGetResidentCiBase(factory, i, &base);
         status.Note(CfgSetResidentCi(m_pRecord, i, base, CfgGetResidentCiDebug(factory, i)));
     }
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < static_cast<int>(std::size(factory->userCiVarAddr)); ++i) {
         std::uint32_t value = 0;
         CfgGetUserCiVarAddr(factory, i, &value);
         status.Note(CfgSetUserCiVarAddr(m_pRecord, i, value));

@@ -60,11 +60,6 @@ protected:
     static std::uint16_t Low16(std::uint32_t value) {
         return static_cast<std::uint16_t>(value & 0xFFFFu);
     }
-    // A count the setter clamps to what fits: anything above 16 bits reaches it as 0xFFFF, the
-    // most it can be asked for, never as its low 16 bits.
-    static std::uint16_t AtMost16(std::uint32_t value) {
-        return static_cast<std::uint16_t>(value > 0xFFFFu ? 0xFFFFu : value);
-    }
 
     // The status a page-only revert reports: the first refusal of its setters, else CFG_OK.
     class FirstRefusal {

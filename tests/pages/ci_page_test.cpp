@@ -5,10 +5,11 @@
 
 #include "config/cfg_accessors.h"
 #include "config/cfg_memory.h"
-#include "controls/hex_text.h"
 #include "framework/property_sheet.h"
+#include "hextext/hex_text.h"
 #include "pages/CCfgCI.h"
 #include "session/session.h"
+#include "support/case_name.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -112,9 +113,7 @@ struct BlockCase {
     bool dciInactive;
     bool focusOnCount; // the page sent the user to the count
 };
-void PrintTo(const BlockCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class CiBlock : public CiPage, public ::testing::WithParamInterface<BlockCase> {};
 
@@ -146,6 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Beyond 16 bits: the setter gets 0xFFFF and clamps, never the low 16 bits.
         BlockCase{"CountOf10000", C::kIdBlockCount, "10000", CFG_OK, 0xC0000, 0x40, false, false},
         BlockCase{"CountOf10020", C::kIdBlockCount, "10020", CFG_OK, 0xC0000, 0x40, false, false},
+        // At any length the whole number counts: nine or more digits never wrap to a small
+        // count (or to 0, which would park the block at the memory top).
+        BlockCase{"CountOf8Digits", C::kIdBlockCount, "ffffffff", CFG_OK, 0xC0000, 0x40, false,
+                  false},
+        BlockCase{"CountOf9Digits", C::kIdBlockCount, "100000000", CFG_OK, 0xC0000, 0x40, false,
+                  false},
+        BlockCase{"CountOf9DigitsEndingInTheCount", C::kIdBlockCount, "100000020", CFG_OK, 0xC0000,
+                  0x40, false, false},
+        BlockCase{"CountOf20Digits", C::kIdBlockCount, "10000000000000000000", CFG_OK, 0xC0000,
+                  0x40, false, false},
+        BlockCase{"CountOf20DigitsWithLeadingZeros", C::kIdBlockCount, "00000000000000000010",
+                  CFG_OK, 0xC0000, 0x10, false, false},
         BlockCase{"BaseMovedUpClampsTheCount", C::kIdCiGlobalBase, "e0000", CFG_OK, 0xE0000, 0x20,
                   false, false},
         BlockCase{"BaseAtTheTopLeavesNoBlocks", C::kIdCiGlobalBase, "100000", CFG_OK, cfgMemTop, 0,
@@ -168,9 +179,6 @@ struct LeaveCase {
     std::uint32_t base;
     std::uint16_t count;
 };
-void PrintTo(const LeaveCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CiLeave : public CiPage, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -208,6 +216,21 @@ INSTANTIATE_TEST_SUITE_P(
                   Qt::Key_Return,
                   0xC0000,
                   0x10},
+        LeaveCase{"CountOf8DigitsTypedLast",
+                  {{C::kIdCiGlobalBase, "c0000"}, {C::kIdBlockCount, "ffffffff"}},
+                  Qt::Key_Return,
+                  0xC0000,
+                  0x40},
+        LeaveCase{"CountOf9DigitsTypedLast",
+                  {{C::kIdCiGlobalBase, "c0000"}, {C::kIdBlockCount, "100000000"}},
+                  Qt::Key_Return,
+                  0xC0000,
+                  0x40},
+        LeaveCase{"CountOf20DigitsTypedLast",
+                  {{C::kIdCiGlobalBase, "c0000"}, {C::kIdBlockCount, "10000000000000000000"}},
+                  Qt::Key_Return,
+                  0xC0000,
+                  0x40},
         LeaveCase{"CountThenBaseTypedLast",
                   {{C::kIdBlockCount, "0"}, {C::kIdCiGlobalBase, "e0000"}},
                   Qt::Key_Return,

@@ -2,6 +2,7 @@
 
 #include "framework/focus_state.h"
 #include "framework/owner_window.h"
+#include "framework/window_buttons.h"
 #include "framework/window_gone.h"
 
 #include <QApplication>
@@ -68,6 +69,8 @@ int RunModal(QDialog& window) {
         const ModalScope modal;
         // A window destroyed by someone else ends the run as Escape would.
         const WindowGoneWatch gone(window, [&window] { window.reject(); });
+        // Fixed in size and modal: nothing to minimise or maximise.
+        OfferOnlyClose(window);
         result = window.exec();
     }
     GiveBackActivation(owner);

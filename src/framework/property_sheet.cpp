@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace fw {
@@ -222,43 +223,65 @@ int PropertySheet::DoModal() {
     if (dialog_ || detail::GuiApp() == nullptr) {
         return IDCANCEL;
     }
-    auto* dialog = new detail::ModalWindow(OwnerWindow(), [this] { Close(IDCANCEL); });
-    dialog_ = dialog;
-    impl_ = new Impl(*this);
+    const std::unique_ptr<detail::ModalWindow> dialog =
+        std::make_unique<detail::ModalWindow>(OwnerWindow(), [this] { Close(IDCANCEL); });
+    dialog_ = dialog.get();
+    impl_ = std::make_unique<Impl>(*this);
+    // However the run ends (a throw included): the pages' windows go first, then impl_, then
+    // the window.
+    struct EndRun {
+        PropertySheet& sheet;
+        ~EndRun() {
+            sheet.DestroyPageWindows();
+            sheet.impl_.reset();
+        }
+    } endRun{*this};
     dialog->setWindowTitle(title_);
 
-    auto* layout = new QVBoxLayout(dialog);
-    impl_->tabs = new QTabBar(dialog);
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->setSpacing(0);
+    BuildPageArea(*dialog, *layout);
+    BuildButtons(*dialog, *layout);
+    AddSwitchShortcuts(*dialog);
+    ShowFirstPage();
+
+    return detail::RunModal(*dialog) == IDOK ? IDOK : IDCANCEL;
+}
+
+// The tab bar over the stack of page windows, which takes the size of the largest page now, so
+// that it keeps it when the other pages' windows are created. Measuring builds each template,
+// which also gives the pages their captions. The column has no spacing, so that the tabs sit on
+// the pages.
+void PropertySheet::BuildPageArea(QDialog& dialog, QVBoxLayout& layout) {
+    impl_->tabs = new QTabBar(&dialog);
     impl_->tabs->setObjectName(QStringLiteral("sheetTabs"));
     impl_->tabs->setFocusPolicy(Qt::StrongFocus);
     impl_->tabs->setExpanding(false);
     impl_->TakeOverTabs();
-    // The sheet takes the size of its largest page now, so that it keeps it when the other
-    // pages' windows are created. Measuring builds each template, which also gives the pages
-    // their captions.
     impl_->pageLayout = detail::MeasurePages(pages_);
     for (PropertyPage* page : pages_) {
         page->sheet_ = this;
         impl_->tabs->addTab(page->caption());
     }
-    impl_->stack = new QStackedWidget(dialog);
+    impl_->stack = new QStackedWidget(&dialog);
     impl_->stack->setObjectName(QStringLiteral("sheetPages"));
     impl_->stack->setFrameShape(QFrame::StyledPanel);
     const int frame = 2 * impl_->stack->frameWidth();
     impl_->stack->setMinimumSize(impl_->pageLayout.size + QSize(frame, frame));
-    layout->setSpacing(0);
-    layout->addWidget(impl_->tabs);
-    layout->addWidget(impl_->stack, 1);
+    layout.addWidget(impl_->tabs);
+    layout.addWidget(impl_->stack, 1);
+}
 
+// OK (the default button), Cancel and Apply (disabled) at the bottom right, with the style's
+// spacing (6 pixels where the style leaves it to the layout).
+void PropertySheet::BuildButtons(QDialog& dialog, QVBoxLayout& layout) {
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 8, 0, 0);
-    // The column has no spacing, so that the tabs sit on the pages; the buttons have the
-    // style's (6 pixels where the style leaves it to the layout).
-    const int spacing = dialog->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+    const int spacing = dialog.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
     buttons->setSpacing(spacing >= 0 ? spacing : 6);
     buttons->addStretch(1);
     const auto makeButton = [&](const char* text, int id) {
-        auto* b = new QPushButton(QString::fromLatin1(text), dialog);
+        auto* b = new QPushButton(QString::fromLatin1(text), &dialog);
         b->setProperty("controlId", id);
         buttons->addWidget(b);
         return b;
@@ -268,16 +291,21 @@ int PropertySheet::DoModal() {
     impl_->apply = makeButton("Apply", ID_APPLY_NOW);
     impl_->ok->setDefault(true);
     impl_->apply->setEnabled(false);
-    layout->addLayout(buttons);
-    QObject::connect(impl_->ok, &QPushButton::clicked, impl_, [this] { OnOK(); });
-    QObject::connect(impl_->cancel, &QPushButton::clicked, impl_, [this] { Close(IDCANCEL); });
-    QObject::connect(impl_->apply, &QPushButton::clicked, impl_, [this] { OnApplyNow(); });
+    layout.addLayout(buttons);
+    Impl* impl = impl_.get();
+    QObject::connect(impl->ok, &QPushButton::clicked, impl, [this] { OnOK(); });
+    QObject::connect(impl->cancel, &QPushButton::clicked, impl, [this] { Close(IDCANCEL); });
+    QObject::connect(impl->apply, &QPushButton::clicked, impl, [this] { OnApplyNow(); });
+}
 
+// Ctrl+Tab and Ctrl+PgDn to the next page, Ctrl+Shift+Tab and Ctrl+PgUp to the previous one,
+// wrapping around.
+void PropertySheet::AddSwitchShortcuts(QDialog& dialog) {
+    Impl* impl = impl_.get();
     const auto addShortcut = [&](const QKeySequence& keys, int step) {
-        auto* shortcut = new QShortcut(keys, dialog);
+        auto* shortcut = new QShortcut(keys, &dialog);
         shortcut->setContext(Qt::WindowShortcut);
-        Impl* impl = impl_;
-        QObject::connect(shortcut, &QShortcut::activated, impl_,
+        QObject::connect(shortcut, &QShortcut::activated, impl,
                          [impl, step] { impl->Step(step, true); });
     };
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
@@ -285,8 +313,11 @@ int PropertySheet::DoModal() {
     addShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1);
     addShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+}
 
-    // A new sheet starts unchanged, with Apply disabled.
+// A new sheet starts unchanged, with Apply disabled, on its first page with the focus on the
+// page's first control.
+void PropertySheet::ShowFirstPage() {
     for (PropertyPage* page : pages_) {
         page->modified_ = false;
     }
@@ -298,18 +329,15 @@ int PropertySheet::DoModal() {
         }
     }
     PageModified();
+}
 
-    const int result = detail::RunModal(*dialog) == IDOK ? IDOK : IDCANCEL;
-
+// The pages stay in the sheet; their windows go with the sheet's.
+void PropertySheet::DestroyPageWindows() {
     for (PropertyPage* page : pages_) {
         page->SuspendHandlers(true);
         page->DestroyWindow();
     }
     active_ = -1;
-    delete impl_;
-    impl_ = nullptr;
-    delete dialog;
-    return result;
 }
 
 void PropertySheet::ShowPage(int index) {
@@ -363,9 +391,8 @@ void PropertySheet::SwitchTo(int index, bool keyboard) {
             return;
         }
     }
-    if (impl_ == nullptr) {
-        return;
-    }
+    // impl_ is still there: the leave handler and OnKillActive run (and may run modal windows)
+    // inside DoModal's modal run, which only DoModal beneath them can end.
     ShowPage(index);
     if (keyboard) {
         if (QWidget* first = FirstControl(pages_[static_cast<std::size_t>(index)]->window())) {

@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QString>
 
+class QVBoxLayout;
+
+#include <memory>
 #include <vector>
 
 #include "framework/windows_names.h"
@@ -71,12 +74,18 @@ private:
     void OnOK();
     void OnApplyNow();
     void Close(int result);
+    // The steps of DoModal.
+    void BuildPageArea(QDialog& dialog, QVBoxLayout& layout);
+    void BuildButtons(QDialog& dialog, QVBoxLayout& layout);
+    void AddSwitchShortcuts(QDialog& dialog);
+    void ShowFirstPage();
+    void DestroyPageWindows();
 
     QString title_;
     std::vector<PropertyPage*> pages_;
     int active_ = -1;
     QPointer<QDialog> dialog_;
-    Impl* impl_ = nullptr;
+    std::unique_ptr<Impl> impl_; // while DoModal runs
 };
 
 } // namespace fw

@@ -4,6 +4,7 @@
 #include "framework/edit_width.h"
 #include "framework/focus_state.h"
 #include "framework/message_box.h"
+#include "framework/template_check.h"
 #include "framework/typing.h"
 
 #include <QAbstractButton>
@@ -90,7 +91,44 @@ QWidget* ControlHost::AttachWindow(QWidget* window) {
             Wire(id, child);
         }
     }
+    CheckTemplate();
     return window;
+}
+
+void ControlHost::CheckTemplate() {
+    if (templateChecked_) {
+        return;
+    }
+    templateChecked_ = true;
+    for (const Entry& e : messageMap_) {
+        QWidget* control = GetDlgItem(e.id);
+        const char* kind = nullptr;
+        bool rightKind = true;
+        switch (e.event) {
+        case ControlEvent::Click:
+            kind = "a button";
+            rightKind = qobject_cast<QAbstractButton*>(control) != nullptr;
+            break;
+        case ControlEvent::SelectionChange:
+            kind = "a combo box";
+            rightKind = qobject_cast<QComboBox*>(control) != nullptr;
+            break;
+        case ControlEvent::Change:
+            kind = "an edit";
+            rightKind = qobject_cast<QLineEdit*>(control) != nullptr;
+            break;
+        case ControlEvent::Leave:
+            break;
+        }
+        if (control == nullptr) {
+            detail::ReportTemplateFault(*this, e.id, "message map", nullptr);
+        } else if (!rightKind) {
+            detail::ReportTemplateFault(*this, e.id, "message map", kind);
+        }
+    }
+    ExchangeGuard guard(exchanging_);
+    DataExchange dx(*this, DataExchange::CheckTemplate{});
+    DoDataExchange(dx);
 }
 
 void ControlHost::BuildControls(QWidget* host) {

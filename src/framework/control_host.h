@@ -108,6 +108,9 @@ private:
         std::function<void()> handler;
     };
     void Dispatch(int id, ControlEvent event);
+    // Once, at the first window: every identifier of the message map and of the exchange
+    // against the template (framework/template_check.h).
+    void CheckTemplate();
     void Wire(int id, QWidget* control);
     bool FilterInsertion(QWidget* control, QEvent* event);
     bool LimitedContextMenu(QWidget* control, QEvent* event);
@@ -118,6 +121,7 @@ private:
     int exchanging_ = 0;
     bool dispatching_ = false;
     bool suspended_ = false;
+    bool templateChecked_ = false;
     QObject* forwarding_ = nullptr;
 
     friend class DataExchange;

@@ -3,6 +3,7 @@
 #include "framework/control_host.h"
 #include "framework/focus_state.h"
 #include "framework/message_box.h"
+#include "framework/template_check.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -113,6 +114,21 @@ void SetEditText(QLineEdit* edit, const QString& text) {
 
 DataExchange::DataExchange(ControlHost& host, bool saving) : host_(host), saving_(saving) {}
 
+DataExchange::DataExchange(ControlHost& host, CheckTemplate)
+    : host_(host), saving_(false), checking_(true) {}
+
+bool DataExchange::Expect(int id, bool rightKind, const char* kind) const {
+    if (!checking_) {
+        return true;
+    }
+    if (Find(id) == nullptr) {
+        detail::ReportTemplateFault(host_, id, "exchange", nullptr);
+    } else if (!rightKind) {
+        detail::ReportTemplateFault(host_, id, "exchange", kind);
+    }
+    return false;
+}
+
 QWidget* DataExchange::Find(int id) const {
     return host_.GetDlgItem(id);
 }
@@ -138,7 +154,7 @@ void DataExchange::Fail(int id, const QString& message) {
 
 void DataExchange::Check(int id, int& value) {
     auto* button = qobject_cast<QAbstractButton*>(Find(id));
-    if (failed_ || button == nullptr) {
+    if (!Expect(id, button != nullptr, "a check box") || failed_ || button == nullptr) {
         return;
     }
     if (saving_) {
@@ -150,7 +166,7 @@ void DataExchange::Check(int id, int& value) {
 
 void DataExchange::Radio(int firstId, int& value) {
     auto* first = qobject_cast<QAbstractButton*>(Find(firstId));
-    if (failed_ || first == nullptr) {
+    if (!Expect(firstId, first != nullptr, "a radio button") || failed_ || first == nullptr) {
         return;
     }
     const std::vector<QAbstractButton*> group = RadioGroup(first);
@@ -181,7 +197,7 @@ void DataExchange::Radio(int firstId, int& value) {
 
 void DataExchange::ComboIndex(int id, int& value) {
     auto* combo = qobject_cast<QComboBox*>(Find(id));
-    if (failed_ || combo == nullptr) {
+    if (!Expect(id, combo != nullptr, "a combo box") || failed_ || combo == nullptr) {
         return;
     }
     if (saving_) {
@@ -194,7 +210,7 @@ void DataExchange::ComboIndex(int id, int& value) {
 // An edit holding a decimal number of T's range; signed types accept a sign.
 template <typename T> void DataExchange::Number(int id, T& value, const char* failMessage) {
     auto* edit = qobject_cast<QLineEdit*>(Find(id));
-    if (failed_ || edit == nullptr) {
+    if (!Expect(id, edit != nullptr, "an edit") || failed_ || edit == nullptr) {
         return;
     }
     if (!saving_) {
@@ -220,7 +236,7 @@ void DataExchange::SignedDecimal(int id, std::int32_t& value) {
 
 void DataExchange::Text(int id, std::string& value, int maxLength) {
     auto* edit = qobject_cast<QLineEdit*>(Find(id));
-    if (failed_ || edit == nullptr) {
+    if (!Expect(id, edit != nullptr, "an edit") || failed_ || edit == nullptr) {
         return;
     }
     // The limit applies to typing only (see control_host.h); the text itself is never cut.

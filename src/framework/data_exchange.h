@@ -16,6 +16,10 @@ class ControlHost;
 class DataExchange {
 public:
     DataExchange(ControlHost& host, bool saving);
+    // A pass that moves nothing and only checks that each bound identifier names a control of
+    // the template, of the kind the binding needs (framework/template_check.h).
+    struct CheckTemplate {};
+    DataExchange(ControlHost& host, CheckTemplate);
 
     // True when reading the controls into the members.
     bool saving() const { return saving_; }
@@ -25,7 +29,9 @@ public:
 
     // Binds a control object to the control with this identifier (no value is moved).
     template <typename T> void Control(int id, T*& object) {
-        if (!failed_) {
+        if (checking_) {
+            Expect(id, qobject_cast<T*>(Find(id)) != nullptr, T::staticMetaObject.className());
+        } else if (!failed_) {
             object = qobject_cast<T*>(Find(id));
         }
     }
@@ -48,11 +54,15 @@ public:
 private:
     template <typename T> void Number(int id, T& value, const char* failMessage);
     QWidget* Find(int id) const;
+    // In a checking pass: reports the identifier when no control has it, or when rightKind is
+    // false (the control is not kind). True when the pass moves values.
+    bool Expect(int id, bool rightKind, const char* kind) const;
     // Tells the user, returns the focus to the field with its text selected, ends the pass.
     void Fail(int id, const QString& message);
 
     ControlHost& host_;
     bool saving_;
+    bool checking_ = false;
     bool failed_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "framework/control_host.h"
 #include "framework/message_box.h"
 #include "framework/property_sheet.h"
+#include "framework/template_check.h"
 #include "link/session_state.h"
 #include "pages/advanced_pages.h"
 #include "session/session.h"
@@ -141,6 +142,9 @@ void PageTest::SetUp() {
         return true;
     });
     fw::SetBeepObserver([this] { ++beeps_; });
+    // Every page and dialog a test opens names only controls of its template.
+    fw::SetTemplateFaultObserver(
+        [](const QString& fault) { ADD_FAILURE() << fault.toStdString(); });
     CfgSetLinkEnvironment(controller_.Environment());
 }
 
@@ -151,6 +155,7 @@ void PageTest::TearDown() {
     CfgSetLinkEnvironment(CfgLinkEnvironment{});
     fw::SetMessageObserver({});
     fw::SetBeepObserver({});
+    fw::SetTemplateFaultObserver({});
     EXPECT_TRUE(modal_.done()) << "a dialog the test waited for did not open";
     EXPECT_TRUE(modal_.problems().isEmpty()) << modal_.problems().join(u'\n').toStdString();
 }

@@ -56,7 +56,12 @@ std::string Shown(std::string_view bytes) {
     if (bytes.size() == 1 && (bytes[0] < 0x20 || bytes[0] > 0x7E)) {
         return CfgFormat("0x%02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[0])));
     }
-    return "\"" + std::string(bytes) + "\"";
+    // Built by appending: GCC 12 at -O3 takes the chain of + for an overlapping copy
+    // (-Wrestrict).
+    std::string quoted(1, '"');
+    quoted.append(bytes);
+    quoted.push_back('"');
+    return quoted;
 }
 
 // For the steps whose status does not stop the session: it goes on, and only the cause is

@@ -2,7 +2,7 @@
 // display.
 #include "config/cfg_factory.h"
 #include "config/cfg_image.h"
-#include "controls/hex_text.h"
+#include "hextext/hex_text.h"
 
 #include <benchmark/benchmark.h>
 

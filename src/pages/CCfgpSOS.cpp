@@ -4,8 +4,8 @@
 
 #include "config/cfg_accessors.h"
 #include "controls/hex_edit.h"
-#include "controls/hex_text.h"
 #include "framework/data_exchange.h"
+#include "hextext/hex_text.h"
 #include "session/session.h"
 #include "ui_CCfgpSOS.h"
 

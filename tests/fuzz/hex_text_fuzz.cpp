@@ -1,6 +1,6 @@
 // Hex text both ways: any text is read, and its value written and read back unchanged.
-#include "controls/hex_text.h"
 #include "fuzz_input.h"
+#include "hextext/hex_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);

@@ -4,8 +4,8 @@
 
 #include "config/cfg_accessors.h"
 #include "config/cfg_image.h"
-#include "controls/hex_text.h"
 #include "framework/property_sheet.h"
+#include "hextext/hex_text.h"
 #include "pages/CCfgCI.h"
 #include "pages/CCfgpSOS.h"
 #include "session/session.h"

@@ -1,5 +1,5 @@
 // Hex text as the pages read and show it.
-#include "controls/hex_text.h"
+#include "hextext/hex_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,9 @@
 #include "controls/hex_edit.h"
 
-#include "framework/message_box.h"
 #include "framework/typing.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-
-namespace {
-
-bool AllAccepted(const QString& text) {
-    for (QChar c : text) {
-        if (!CCfgHexEdit::IsAccepted(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 CCfgHexEdit::CCfgHexEdit(QWidget* parent) : QLineEdit(parent) {}
 
@@ -29,21 +15,13 @@ bool CCfgHexEdit::IsAccepted(QChar c) {
 }
 
 void CCfgHexEdit::keyPressEvent(QKeyEvent* event) {
-    const QString typed = fw::TypedText(*event);
-    if (!typed.isEmpty() && !AllAccepted(typed)) {
-        fw::Beep();
-        event->accept();
-        return;
+    if (!fw::RefuseTyped(*event, &IsAccepted)) {
+        QLineEdit::keyPressEvent(event);
     }
-    QLineEdit::keyPressEvent(event);
 }
 
 void CCfgHexEdit::inputMethodEvent(QInputMethodEvent* event) {
-    const QString typed = fw::TypedText(*event);
-    if (!typed.isEmpty() && !AllAccepted(typed)) {
-        fw::Beep();
-        event->accept();
-        return;
+    if (!fw::RefuseTyped(*event, &IsAccepted)) {
+        QLineEdit::inputMethodEvent(event);
     }
-    QLineEdit::inputMethodEvent(event);
 }

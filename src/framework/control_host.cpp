@@ -25,10 +25,6 @@ namespace fw {
 
 namespace {
 
-bool IsDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
 class ExchangeGuard {
 public:
     explicit ExchangeGuard(int& depth) : depth_(depth) { ++depth_; }
@@ -235,21 +231,19 @@ bool ControlHost::FilterInsertion(QWidget* control, QEvent* event) {
         return false;
     }
     // Digits only holds for what is typed; the length limit for every way of inserting.
-    bool refuse = !Fits(*edit, *insertion);
-    if (insertion->typed && edit->property(kDigitsOnlyProperty).toBool()) {
-        for (QChar c : insertion->text) {
-            refuse = refuse || !IsDigit(c);
-        }
+    if (edit->property(kDigitsOnlyProperty).toBool() && RefuseTyped(*event, &IsDecimalDigit)) {
+        return true;
     }
-    if (refuse) {
-        Beep();
-        if (event->type() == QEvent::Drop) {
-            static_cast<QDropEvent*>(event)->ignore();
-        } else {
-            event->accept();
-        }
+    if (Fits(*edit, *insertion)) {
+        return false;
     }
-    return refuse;
+    Beep();
+    if (event->type() == QEvent::Drop) {
+        static_cast<QDropEvent*>(event)->ignore();
+    } else {
+        event->accept();
+    }
+    return true;
 }
 
 // QLineEdit's own menu, whose Paste keeps to the edit's length limit.

@@ -1,5 +1,7 @@
 #include "framework/typing.h"
 
+#include "framework/message_box.h"
+
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -8,6 +10,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace fw {
 
@@ -77,6 +81,25 @@ std::optional<Insertion> Typed(const QLineEdit& edit, QString text) {
 
 Insertion PasteInto(const QLineEdit& edit, QClipboard::Mode mode) {
     return OverSelection(edit, QGuiApplication::clipboard()->text(mode));
+}
+
+bool IsDecimalDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+bool RefuseTyped(QEvent& event, AcceptedCharacter accepted) {
+    QString typed;
+    if (event.type() == QEvent::KeyPress) {
+        typed = TypedText(static_cast<const QKeyEvent&>(event));
+    } else if (event.type() == QEvent::InputMethod) {
+        typed = TypedText(static_cast<const QInputMethodEvent&>(event));
+    }
+    if (std::all_of(typed.begin(), typed.end(), accepted)) {
+        return false;
+    }
+    Beep();
+    event.accept();
+    return true;
 }
 
 std::optional<Insertion> InsertionOf(const QLineEdit& edit, const QEvent& event) {

@@ -21,6 +21,15 @@ QString TypedText(const QKeyEvent& event);
 // The text that an input method commits.
 QString TypedText(const QInputMethodEvent& event);
 
+// A set of characters an edit accepts when they are typed.
+using AcceptedCharacter = bool (*)(QChar c);
+// 0 to 9.
+bool IsDecimalDigit(QChar c);
+// The one filter of typed characters, for every edit that refuses some: when the event (a key
+// press or an input method's commit) types text with a character that accepted refuses, beeps,
+// accepts the event so that nothing is inserted, and returns true. Any other event: false.
+bool RefuseTyped(QEvent& event, AcceptedCharacter accepted);
+
 // What one user action would insert: the text, the length of the edit's text afterwards, and
 // whether it was typed (keys, an input method) rather than pasted or dropped.
 struct Insertion {

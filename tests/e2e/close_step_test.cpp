@@ -5,6 +5,7 @@
 #include "e2e_session.h"
 
 #include "plugin/qxgpibconf.h"
+#include "support/case_name.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -24,9 +25,7 @@ struct CloseCase {
     bool left;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class CloseStep : public E2eSession, public testing::WithParamInterface<CloseCase> {};
 

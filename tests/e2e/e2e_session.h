@@ -5,6 +5,7 @@
 
 #include "support/modal_driver.h"
 #include "support/qt_print.h"
+#include "support/sim_config.h"
 
 #include "config/cfg_factory.h"
 #include "config/cfg_image.h"
@@ -64,15 +65,10 @@ protected:
 
     // The simulator's configuration: one controller at GPIB-VXI0::7::INSTR, strict timing.
     void Simulate(const nlohmann::json& controller = nlohmann::json::object()) {
-        nlohmann::json c = {{"board", 0}, {"la", 7}};
-        c.update(controller);
-        const nlohmann::json config = {{"stateDir", (dir_ / "state").string()},
-                                       {"transcript", (dir_ / "transcript.jsonl").string()},
-                                       {"strictTiming", true},
-                                       {"controllers", nlohmann::json::array({c})}};
-        const e2e_fs::path file = dir_ / "sim.json";
-        std::ofstream(file) << config.dump(2);
-        ::setenv("TESSEL_SIM_CONFIG", file.c_str(), 1);
+        testsupport::SimConfig(dir_)
+            .With({{"strictTiming", true}})
+            .Controller(testsupport::SimController(7, controller))
+            .Write();
     }
 
     // The controller's non-volatile memory holds image before the first session.
@@ -87,24 +83,14 @@ protected:
 
     std::vector<Call> Transcript() const {
         std::vector<Call> calls;
-        std::ifstream in(dir_ / "transcript.jsonl");
-        for (std::string text; std::getline(in, text);) {
-            auto line = nlohmann::json::parse(text);
+        for (nlohmann::json& line : testsupport::SimTranscript(dir_)) {
             calls.push_back({line.value("function", ""), line.value("bytes", ""), line});
         }
         return calls;
     }
 
     // The bytes of every viWrite, in order.
-    std::vector<std::string> Writes() const {
-        std::vector<std::string> writes;
-        for (const auto& call : Transcript()) {
-            if (call.function == "viWrite") {
-                writes.push_back(call.bytes);
-            }
-        }
-        return writes;
-    }
+    std::vector<std::string> Writes() const { return testsupport::SimWrites(dir_); }
 
     int Count(const std::string& function) const {
         int n = 0;

@@ -3,6 +3,7 @@
 // goes through the sheet's switch with the page's veto, and the bar always shows the sheet's
 // current page.
 #include "fixtures.h"
+#include "support/case_name.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -203,12 +204,7 @@ int Step(Qt::Key key, Qt::KeyboardModifiers mods) {
     return 0;
 }
 
-void PrintTo(const Key& k, std::ostream* os) {
-    *os << k.name;
-}
-void PrintTo(const Modifiers& m, std::ostream* os) {
-    *os << m.name;
-}
+using testsupport::PrintTo;
 
 class TabBarKey : public TabBarTest,
                   public ::testing::WithParamInterface<std::tuple<Key, Modifiers, Veto>> {};
@@ -289,10 +285,6 @@ const Way kWays[] = {
     {"CtrlPageUp",
      FromField(1, 0, [](QTabBar*) { KeyOnFocus(Qt::Key_PageUp, Qt::ControlModifier); })},
 };
-
-void PrintTo(const Way& w, std::ostream* os) {
-    *os << w.name;
-}
 
 class TabBarWay : public TabBarTest, public ::testing::WithParamInterface<std::tuple<Way, Veto>> {};
 

@@ -5,6 +5,7 @@
 
 #include "framework/edit_width.h"
 #include "framework/state_check_box.h"
+#include "support/case_name.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,9 +30,7 @@ struct ChangeCase {
     std::function<void(QLineEdit*, FakePage&)> act;
     int changes; // text-change handlers run by act
 };
-void PrintTo(const ChangeCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class TextChange : public UserEdit, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -111,9 +110,6 @@ struct LimitCase {
     const char* after;
     bool beeps;
 };
-void PrintTo(const LimitCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class TypingLimit : public UserEdit, public ::testing::WithParamInterface<LimitCase> {
 protected:
@@ -278,9 +274,6 @@ struct StateCase {
     const char* name;
     std::function<void(fw::StateCheckBox&)> act;
 };
-void PrintTo(const StateCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class StateCheckBoxTest : public ::testing::TestWithParam<StateCase> {};
 

@@ -1,6 +1,7 @@
 // The stand-in driver's own dialog and its defaults, reached through the hand-off.
 #include "handoff_support.h"
 #include "plugin/gpib_intf.h"
+#include "support/case_name.h"
 #include "support/modal_driver.h"
 #include "support/test_os.h"
 
@@ -45,9 +46,7 @@ struct DialogCase {
     const char* expectedDialog; // as recorded: ok, cancel or none
 };
 
-void PrintTo(const DialogCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class DriverDialog : public DriverDialogTest, public ::testing::WithParamInterface<DialogCase> {};
 

@@ -1,6 +1,7 @@
 // The hand-off through the system loader and the built stand-in driver library.
 #include "handoff_support.h"
 #include "plugin/gpib_intf.h"
+#include "support/case_name.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +80,7 @@ struct SelectionCase {
     std::size_t expectedIndex;
 };
 
-void PrintTo(const SelectionCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class EntrySelection : public HandOffTest, public ::testing::WithParamInterface<SelectionCase> {};
 
@@ -155,10 +154,6 @@ struct FailureCase {
     std::uint32_t interfaceKey;
     const char* cause; // how the cause told begins
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Failure : public HandOffTest, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -1,6 +1,7 @@
 // The module's exported ConfigureGpibIntf with the stand-in driver on the library path.
 #include "handoff_support.h"
 #include "module_support.h"
+#include "support/case_name.h"
 #include "support/modal_driver.h"
 #include "support/test_os.h"
 
@@ -77,9 +78,7 @@ struct ModuleFailureCase {
     const char* cause; // the line on standard error
 };
 
-void PrintTo(const ModuleFailureCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class ModuleFailure : public ModuleHandOff,
                       public ::testing::WithParamInterface<ModuleFailureCase> {};

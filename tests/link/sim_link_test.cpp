@@ -6,6 +6,8 @@
 #include "link/session_state.h"
 #include "platform/library.h"
 #include "platform/sleeper.h"
+#include "support/case_name.h"
+#include "support/sim_config.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -92,41 +94,19 @@ protected:
     }
 
     // Writes the simulator's configuration; it is read when the library is loaded.
-    void Configure(Json controller, Json faults = Json::object()) {
-        Json config = {{"stateDir", (dir / "state").string()},
-                       {"transcript", (dir / "transcript.jsonl").string()},
-                       {"strictTiming", true},
-                       {"timeScale", kTimeScale},
-                       {"controllers", Json::array({std::move(controller)})}};
+    void Configure(const Json& controller, const Json& faults = Json::object()) {
+        testsupport::SimConfig config(dir);
+        config.With({{"strictTiming", true}, {"timeScale", kTimeScale}}).Controller(controller);
         if (!faults.empty()) {
-            config["faults"] = std::move(faults);
+            config.With({{"faults", faults}});
         }
-        const fs::path file = dir / "sim.json";
-        std::ofstream(file) << config.dump(2);
-        testos::SetEnv("TESSEL_SIM_CONFIG", file.string());
+        config.Write();
     }
 
-    std::vector<Json> Transcript() const {
-        std::vector<Json> lines;
-        std::ifstream file(dir / "transcript.jsonl");
-        for (std::string line; std::getline(file, line);) {
-            if (!line.empty()) {
-                lines.push_back(Json::parse(line));
-            }
-        }
-        return lines;
-    }
+    std::vector<Json> Transcript() const { return testsupport::SimTranscript(dir); }
 
     // The bytes of every viWrite, in order, as lower-case hex.
-    std::vector<std::string> Written() const {
-        std::vector<std::string> written;
-        for (const Json& line : Transcript()) {
-            if (line.value("function", "") == "viWrite") {
-                written.push_back(line.value("bytes", ""));
-            }
-        }
-        return written;
-    }
+    std::vector<std::string> Written() const { return testsupport::SimWrites(dir); }
 
     std::vector<std::string> FailedCalls() const {
         std::vector<std::string> failed;
@@ -228,9 +208,7 @@ struct Failure {
     const char* message;
 };
 
-void PrintTo(const Failure& failure, std::ostream* os) {
-    *os << failure.name;
-}
+using testsupport::PrintTo;
 
 std::vector<Failure> Failures() {
     return {

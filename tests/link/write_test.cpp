@@ -2,6 +2,7 @@
 // with its waits, and a failed write keeps the reference so that the next write sends again.
 #include "fake_visa.h"
 #include "link/session_state.h"
+#include "support/case_name.h"
 
 #include <cstring>
 #include <ostream>
@@ -126,9 +127,7 @@ struct WriteFailure {
 };
 
 // Tests are named by their case; print the case by its name too.
-void PrintTo(const WriteFailure& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 const WriteFailure kWriteFailures[] = {
     {"Announce", 0, VI_ERROR_TMO,

@@ -13,6 +13,7 @@
 #include "pages/CCfgServantArea.h"
 #include "pages/CCfgpSOS.h"
 #include "session/session.h"
+#include "support/case_name.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,9 +52,7 @@ struct FieldCase {
     std::uint32_t expected;
 };
 
-void PrintTo(const FieldCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 enum class Close { Enter, Apply };
 const char* NameOf(Close close) {

@@ -7,6 +7,7 @@
 #include "framework/property_sheet.h"
 #include "link/session_state.h"
 #include "session/session.h"
+#include "support/case_name.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,9 +145,7 @@ struct FailedWriteCase {
     const char* name;
     bool withOk; // OK, else Apply
 };
-void PrintTo(const FailedWriteCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class GpibFailedWrite : public GpibApply, public ::testing::WithParamInterface<FailedWriteCase> {};
 
@@ -192,9 +191,6 @@ struct EmptyFieldCase {
     const char* name;
     bool withEnter;
 };
-void PrintTo(const EmptyFieldCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class GpibEmptyField : public GpibApply, public ::testing::WithParamInterface<EmptyFieldCase> {};
 

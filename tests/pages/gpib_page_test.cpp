@@ -6,6 +6,7 @@
 #include "framework/message_box.h"
 #include "framework/property_sheet.h"
 #include "session/session.h"
+#include "support/case_name.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -132,9 +133,7 @@ struct AddressingCase {
     bool modified;
     size_t warnings; // warnings after the sheet opened
 };
-void PrintTo(const AddressingCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class GpibAddressing : public GpibPage, public ::testing::WithParamInterface<AddressingCase> {};
 
@@ -221,9 +220,6 @@ struct ModeCase {
     const char* status;
     bool modified;
 };
-void PrintTo(const ModeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class GpibAssignMode : public GpibPage, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -267,9 +263,6 @@ struct AddressCase {
     const char* fieldAfter;
     const char* status;
 };
-void PrintTo(const AddressCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class GpibAddress : public GpibPage, public ::testing::WithParamInterface<AddressCase> {};
 
@@ -392,9 +385,6 @@ struct AvoidCase {
     int clickFirst; // a mode button clicked before the dialog opens, 0 for none
     int lockedBox;  // address whose box is disabled, -1 for none
 };
-void PrintTo(const AvoidCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class GpibAvoidLock : public GpibPage, public ::testing::WithParamInterface<AvoidCase> {};
 

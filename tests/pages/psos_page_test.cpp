@@ -9,6 +9,7 @@
 #include "pages/CCfgCI.h"
 #include "pages/CCfgpSOS.h"
 #include "session/session.h"
+#include "support/case_name.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -75,9 +76,7 @@ struct FieldCase {
     int status;
     const char* shown; // what the field shows afterwards, which the record holds
 };
-void PrintTo(const FieldCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class PsosField : public PsosPage, public ::testing::WithParamInterface<FieldCase> {};
 
@@ -206,9 +205,6 @@ struct LocalCase {
     bool scratchHoldsIt; // while the sheet is open, after the step
     bool workingHoldsIt; // after the sheet has closed
 };
-void PrintTo(const LocalCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PsosLocalCommandSet : public PsosPage, public ::testing::WithParamInterface<LocalCase> {};
 
@@ -282,9 +278,6 @@ struct RevertCase {
     int status;
     const char* region;
 };
-void PrintTo(const RevertCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PsosRevert : public PsosPage, public ::testing::WithParamInterface<RevertCase> {};
 

@@ -1,6 +1,7 @@
 // Faults the simulator shows on request, and stores interrupted by the death of the process:
 // the old image must stay whole whatever the moment.
 #include "sim_support.h"
+#include "support/case_name.h"
 
 #include <ostream>
 
@@ -28,9 +29,8 @@ struct OpenRmCase {
     json fault;
     ViStatus first;
     ViStatus second;
-
-    friend void PrintTo(const OpenRmCase& c, std::ostream* os) { *os << c.name; }
 };
+using testsupport::PrintTo;
 
 class OpenRmFaultTest : public SimFixture, public ::testing::WithParamInterface<OpenRmCase> {};
 
@@ -194,8 +194,6 @@ struct CrashCase {
     const char* powerLoss; // nullptr: none
     Kill kill;
     bool newImageExpected;
-
-    friend void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CrashTest : public SimFixture, public ::testing::WithParamInterface<CrashCase> {

@@ -6,6 +6,7 @@
 #include "controller.h"
 #include "image_store.h"
 #include "store_file.h"
+#include "support/case_name.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
@@ -199,9 +200,7 @@ struct FailedStepCase {
     FileStep step;
     const char* said;
 };
-void PrintTo(const FailedStepCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using testsupport::PrintTo;
 
 class FailedStep : public ImageStoreTest, public ::testing::WithParamInterface<FailedStepCase> {
 protected:

@@ -2,6 +2,7 @@
 // identification reply, configuration mode, the factory image, stores that persist across a
 // reload, refused stores, and commands sent before their wait has passed.
 #include "sim_support.h"
+#include "support/case_name.h"
 
 #include <ostream>
 
@@ -51,9 +52,8 @@ struct IdnCase {
     const char* reply;
     int fields;
     unsigned major, minor, hardware;
-
-    friend void PrintTo(const IdnCase& c, std::ostream* os) { *os << c.name; }
 };
+using testsupport::PrintTo;
 
 class IdnTest : public SimFixture, public ::testing::WithParamInterface<IdnCase> {};
 
@@ -209,8 +209,6 @@ TEST_F(ProtocolTest, StoredImageSurvivesAnUnloadAndReload) {
 struct RefusedCase {
     const char* name;
     int flipOffset; // a byte changed after the checksum was made
-
-    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RefusedStoreTest : public SimFixture, public ::testing::WithParamInterface<RefusedCase> {};
@@ -266,8 +264,6 @@ struct EarlyCase {
     Op early;
     std::string earlyBytes;
     double scale = 0.1;
-
-    friend void PrintTo(const EarlyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::string kImageMarker = "<image>";

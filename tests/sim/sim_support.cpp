@@ -1,6 +1,7 @@
 #include "sim_support.h"
 
 #include "platform/library.h"
+#include "support/sim_config.h"
 #include "support/test_os.h"
 
 #include <chrono>
@@ -129,11 +130,7 @@ SimFixture::~SimFixture() {
 
 void SimFixture::Configure(const nlohmann::json& extra, double timeScale) {
     scale_ = timeScale;
-    nlohmann::json config = {{"stateDir", (dir_ / "state").string()},
-                             {"transcript", (dir_ / "transcript.jsonl").string()},
-                             {"timeScale", timeScale}};
-    config.update(extra);
-    std::ofstream(configPath_) << config.dump(2);
+    testsupport::SimConfig(dir_).With({{"timeScale", timeScale}}).With(extra).Write(configPath_);
 }
 
 void SimFixture::Start() {
@@ -231,15 +228,11 @@ Bytes SimFixture::StateFile(unsigned board, unsigned la) const {
 }
 
 std::vector<nlohmann::json> SimFixture::Transcript(const std::string& function) const {
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(dir_ / "transcript.jsonl");
-    std::string text;
-    while (std::getline(in, text)) {
-        nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-        EXPECT_FALSE(line.is_discarded()) << "not JSON: " << text;
-        if (function.empty() || line.value("function", "") == function) {
-            lines.push_back(std::move(line));
-        }
+    std::vector<nlohmann::json> lines = testsupport::SimTranscript(dir_);
+    if (!function.empty()) {
+        std::erase_if(lines, [&](const nlohmann::json& line) {
+            return line.value("function", "") != function;
+        });
     }
     return lines;
 }

@@ -4,6 +4,7 @@
 // file holds exactly the image the process was told it stored; a damaged image file is reported
 // once and left alone until a store replaces it.
 #include "sim_support.h"
+#include "support/case_name.h"
 
 #include <cerrno>
 #include <csignal>
@@ -181,9 +182,8 @@ struct StoreCase {
     Before setup;
     std::vector<Step> steps;
     const char* reported; // text each first peer's standard error shows once; "" for none
-
-    friend void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 };
+using testsupport::PrintTo;
 
 class StoreTest : public SimFixture, public ::testing::WithParamInterface<StoreCase> {
 protected:

@@ -4,13 +4,13 @@
 // so that two may be alive at once.
 #pragma once
 
+#include "support/sim_config.h"
 #include "support/test_os.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,16 +23,11 @@ public:
         : dir_(testos::MakeScratchFolder("tessel-sim-")) {
         EXPECT_FALSE(dir_.empty()) << "no scratch folder for the simulated controller";
         std::filesystem::create_directories(dir_ / "state");
-        nlohmann::json c = {{"board", 0}, {"la", la}};
-        c.update(controller);
-        nlohmann::json config = {{"stateDir", (dir_ / "state").string()},
-                                 {"transcript", (dir_ / "transcript.jsonl").string()},
-                                 {"strictTiming", true},
-                                 {"controllers", nlohmann::json::array({c})}};
-        config.update(top);
-        const auto file = dir_ / "sim.json";
-        std::ofstream(file) << config.dump(2);
-        testos::SetEnv("TESSEL_SIM_CONFIG", file.string());
+        testsupport::SimConfig(dir_)
+            .With({{"strictTiming", true}})
+            .Controller(testsupport::SimController(la, controller))
+            .With(top)
+            .Write();
     }
     ~SimulatedController() {
         testos::UnsetEnv("TESSEL_SIM_CONFIG");
@@ -43,17 +38,7 @@ public:
     SimulatedController& operator=(const SimulatedController&) = delete;
 
     // The bytes (lower-case hex) of every viWrite so far, in order.
-    std::vector<std::string> Writes() const {
-        std::vector<std::string> writes;
-        std::ifstream in(dir_ / "transcript.jsonl");
-        for (std::string text; std::getline(in, text);) {
-            const auto line = nlohmann::json::parse(text);
-            if (line.value("function", "") == "viWrite") {
-                writes.push_back(line.value("bytes", ""));
-            }
-        }
-        return writes;
-    }
+    std::vector<std::string> Writes() const { return testsupport::SimWrites(dir_); }
 
     // Hex of the commands the link sends.
     static constexpr const char* kConf = "434f4e46"; // "CONF"

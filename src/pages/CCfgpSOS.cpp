@@ -9,9 +9,20 @@
 #include "session/session.h"
 #include "ui_CCfgpSOS.h"
 
-// One hex field of the page: its text member, whether it is a 16-bit count, and how its value
-// goes to the record and comes back into the page's number member.
+#include <iterator>
+
+namespace {
+
+// The fields by their place in CCfgpSOS::kFields, in the order in which leaving the page stores
+// them; the static_assert after the table keeps the two in step.
+enum FieldIndex { kMsgBuffers, kExchanges, kProcesses, kProbeParser, kRegion1Size, kFieldCount };
+
+} // namespace
+
+// One hex field of the page: its place in the table, its text member, whether it is a 16-bit
+// count, and how its value goes to the record and comes back into the page's number member.
 struct CCfgpSOS::Field {
+    FieldIndex index;
     std::string CCfgpSOS::*text;
     bool sixteenBits;
     int (*set)(CfgRecord* record, std::uint32_t value);
@@ -36,26 +47,31 @@ template <int (*Set)(CfgRecord*, std::uint16_t)> int Set16(CfgRecord* record, st
 } // namespace
 
 // In the order in which leaving the page stores them.
-const CCfgpSOS::Field CCfgpSOS::kFields[] = {
-    {&CCfgpSOS::m_strMsgBuffers, true, &Set16<CfgSetMaxMsgBuffers>,
+constexpr CCfgpSOS::Field CCfgpSOS::kFields[] = {
+    {kMsgBuffers, &CCfgpSOS::m_strMsgBuffers, true, &Set16<CfgSetMaxMsgBuffers>,
      &Load<std::uint16_t, CfgGetMaxMsgBuffers, &CCfgpSOS::m_wMsgBuffers>},
-    {&CCfgpSOS::m_strExchanges, true, &Set16<CfgSetMaxExchanges>,
+    {kExchanges, &CCfgpSOS::m_strExchanges, true, &Set16<CfgSetMaxExchanges>,
      &Load<std::uint16_t, CfgGetMaxExchanges, &CCfgpSOS::m_wExchanges>},
-    {&CCfgpSOS::m_strProcesses, true, &Set16<CfgSetMaxProcesses>,
+    {kProcesses, &CCfgpSOS::m_strProcesses, true, &Set16<CfgSetMaxProcesses>,
      &Load<std::uint16_t, CfgGetMaxProcesses, &CCfgpSOS::m_wProcesses>},
-    {&CCfgpSOS::m_strProbeParser, false, &CfgSetProbeParserAddr,
+    {kProbeParser, &CCfgpSOS::m_strProbeParser, false, &CfgSetProbeParserAddr,
      &Load<std::uint32_t, CfgGetProbeParserAddr, &CCfgpSOS::m_dwProbeParser>},
-    {&CCfgpSOS::m_strRegion1Size, false, &CfgSetRegion1Size,
+    {kRegion1Size, &CCfgpSOS::m_strRegion1Size, false, &CfgSetRegion1Size,
      &Load<std::uint32_t, CfgGetRegion1Size, &CCfgpSOS::m_dwRegion1Size>},
 };
 
-namespace {
-
-enum FieldIndex { kMsgBuffers, kExchanges, kProcesses, kProbeParser, kRegion1Size };
-
-} // namespace
-
 CCfgpSOS::CCfgpSOS() : CCfgPage(kTemplateId, g_pScratchCfg) {
+    static_assert(
+        std::size(kFields) == kFieldCount &&
+            [] {
+                for (int i = 0; i < kFieldCount; ++i) {
+                    if (kFields[i].index != i) {
+                        return false;
+                    }
+                }
+                return true;
+            }(),
+        "kFields must hold each field at its FieldIndex");
     static constexpr MessageMapEntry<CCfgpSOS> kMessageMap[] = {
         {kIdRevert, fw::ControlEvent::Click, &CCfgpSOS::OnRevertToFactory},
         {kIdMsgBuffers, fw::ControlEvent::Leave, &CCfgpSOS::OnKillfocusMsgBuffers},

@@ -1,4 +1,4 @@
-// The Advanced sheet's page list, which the plug-in hands to the session.
+// The Advanced sheet's page list, which the Advanced button hands to the session.
 #pragma once
 
 #include "framework/property_page.h"

@@ -1,5 +1,6 @@
 // "Restore ALL Settings ": the whole record being edited goes back to the factory values.
 #include "config/cfg_factory.h"
+#include "pages/advanced_pages.h"
 #include "pages/cfg_page.h"
 #include "session/session.h"
 
@@ -56,7 +57,7 @@ void CfgRestoreAllPages() {
 
 void CfgRunAdvancedSheet() {
     g_restoredInAdvanced = false;
-    const bool ok = CfgShowAdvancedSheet();
+    const bool ok = CfgShowAdvancedSheet(CfgMakeAdvancedPages());
     const bool restored = g_restoredInAdvanced;
     g_restoredInAdvanced = false;
     if (!ok || !restored) {

@@ -3,9 +3,7 @@
 #include "framework/message_box.h"
 #include "link/instrument_link.h"
 #include "link/resource_name.h"
-#include "pages/CCfgGPIB.h"
-#include "pages/CCfgVXI.h"
-#include "pages/advanced_pages.h"
+#include "pages/general_sheet.h"
 #include "platform/library.h"
 #include "plugin/exit_close.h"
 #include "plugin/qxgpibconf.h"
@@ -79,24 +77,13 @@ void ShowStillInConfigurationMode(const char* name) {
     ShowMessage(kCfgStillInConfigurationMode);
 }
 
-// The General sheet with its two pages, run modally. The result does not matter: OK and Cancel
-// end the session alike, and what was not applied is dropped.
+// The General sheet with its two pages, run modally once the progress dialog is down. The
+// result does not matter: OK and Cancel end the session alike, and what was not applied is
+// dropped.
 void RunGeneralSheet(CCfgWaitDlg& wait) {
-    auto gpib = std::make_unique<CCfgGPIB>();
-    auto vxi = std::make_unique<CCfgVXI>();
-    g_sheetGeneral.SetTitle(QStringLiteral("Tessel : General Configuration"));
-    g_sheetGeneral.AddPage(gpib.get());
-    g_sheetGeneral.AddPage(vxi.get());
-    struct RemovePages {
-        CCfgGPIB* gpib;
-        CCfgVXI* vxi;
-        ~RemovePages() {
-            g_sheetGeneral.RemovePage(gpib);
-            g_sheetGeneral.RemovePage(vxi);
-        }
-    } removePages{gpib.get(), vxi.get()};
-    wait.DestroyWindow();
-    g_sheetGeneral.DoModal();
+    const auto gpib = std::make_unique<CCfgGPIB>();
+    const auto vxi = std::make_unique<CCfgVXI>();
+    CfgRunGeneralSheet(*gpib, *vxi, [&wait] { wait.DestroyWindow(); });
 }
 
 // Everything of a session from the progress dialog to the end of the General sheet. False after
@@ -134,7 +121,6 @@ std::int32_t CfgRunConfigurationSession(std::uintptr_t resource, std::uint32_t i
     }
 
     ConnectLink();
-    CfgSetAdvancedPageList(&CfgMakeAdvancedPages);
 
     // Whatever fails or throws, from the progress dialog on (a message that cannot be built, the
     // pages, a sheet): the user is told, the controller leaves configuration mode, VISA is

@@ -5,20 +5,7 @@
 
 #include <QString>
 
-namespace {
-
-CfgAdvancedPageList g_makeAdvancedPages = nullptr;
-
-} // namespace
-
-void CfgSetAdvancedPageList(CfgAdvancedPageList makePages) {
-    g_makeAdvancedPages = makePages;
-}
-
-bool CfgShowAdvancedSheet() {
-    const auto pages = g_makeAdvancedPages != nullptr
-                           ? g_makeAdvancedPages()
-                           : std::vector<std::unique_ptr<fw::PropertyPage>>{};
+bool CfgShowAdvancedSheet(const std::vector<std::unique_ptr<fw::PropertyPage>>& pages) {
     g_sheetAdvanced.SetTitle(QStringLiteral("Tessel : Advanced Configuration"));
     CfgCopyNormalised(g_pWorkingCfg, g_pScratchCfg);
     for (const auto& page : pages) {

@@ -27,15 +27,11 @@ bool CfgCloseSession();
 extern fw::PropertySheet g_sheetGeneral;
 extern fw::PropertySheet g_sheetAdvanced;
 
-// The Advanced pages in tab order, each constructed bound to g_pScratchCfg. The session knows no
-// page: whoever builds the pages names this function once, before the first session.
-using CfgAdvancedPageList = std::vector<std::unique_ptr<fw::PropertyPage>> (*)();
-void CfgSetAdvancedPageList(CfgAdvancedPageList makePages);
-
-// Runs the Advanced sheet on g_pScratchCfg, filled from g_pWorkingCfg; OK copies it back and,
-// when the working image now differs from the reference, marks the GPIB page modified. True
-// when the sheet closed with OK.
-bool CfgShowAdvancedSheet();
+// Runs the Advanced sheet with pages (in tab order, each bound to g_pScratchCfg; the session
+// knows no page, so its caller in the pages hands them down) on g_pScratchCfg, filled from
+// g_pWorkingCfg; OK copies it back and, when the working image now differs from the reference,
+// marks the GPIB page modified. True when the sheet closed with OK.
+bool CfgShowAdvancedSheet(const std::vector<std::unique_ptr<fw::PropertyPage>>& pages);
 
 // The apply step of the General sheet: record goes to the controller (CfgWriteConfig) under the
 // progress dialog. False when a write failed; its message has been shown.

@@ -1,20 +1,8 @@
 #include "advanced_harness.h"
 
-#include "pages/advanced_pages.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-
-void AdvancedPageTest::SetUp() {
-    PageTest::SetUp();
-    CfgSetAdvancedPageList(&CfgMakeAdvancedPages);
-}
-
-void AdvancedPageTest::TearDown() {
-    CfgSetAdvancedPageList(nullptr);
-    PageTest::TearDown();
-}
 
 bool AdvancedPageTest::RunFromGeneralSheet(const std::function<void()>& body) {
     bool ran = false;

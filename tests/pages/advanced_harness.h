@@ -12,9 +12,6 @@
 
 class AdvancedPageTest : public PageTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
     // Runs the General sheet, clicks "Advanced" on the GPIB page and runs body once the
     // Advanced sheet is active; an Advanced sheet still open when body returns is cancelled.
     // Returns whether the Advanced sheet closed with OK (through its OK button or Enter).

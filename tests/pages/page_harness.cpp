@@ -7,6 +7,7 @@
 #include "framework/template_check.h"
 #include "link/session_state.h"
 #include "pages/advanced_pages.h"
+#include "pages/general_sheet.h"
 #include "session/session.h"
 
 #include <QAbstractButton>
@@ -171,12 +172,9 @@ void PageTest::Open(const CfgRecord& stored) {
 int PageTest::RunGeneralSheet(const std::function<void()>& body) {
     gpib_ = std::make_unique<CCfgGPIB>();
     vxi_ = std::make_unique<CCfgVXI>();
-    g_sheetGeneral.SetTitle(QStringLiteral("Tessel : General Configuration"));
-    g_sheetGeneral.AddPage(gpib_.get());
-    g_sheetGeneral.AddPage(vxi_.get());
-    const int result = RunSheet(g_sheetGeneral, body);
-    g_sheetGeneral.RemovePage(gpib_.get());
-    g_sheetGeneral.RemovePage(vxi_.get());
+    int result = 0;
+    DriveSheet(
+        g_sheetGeneral, [&] { result = CfgRunGeneralSheet(*gpib_, *vxi_); }, body);
     return result;
 }
 
@@ -261,9 +259,8 @@ void PageTest::RevertWith(fw::ControlHost& page, int revertId, int choiceId) {
 }
 
 void PageTest::RunAdvancedSheet(const std::function<void()>& body) {
-    CfgSetAdvancedPageList(&CfgMakeAdvancedPages);
     DriveSheet(
-        g_sheetAdvanced, [] { CfgShowAdvancedSheet(); }, body);
+        g_sheetAdvanced, [] { CfgShowAdvancedSheet(CfgMakeAdvancedPages()); }, body);
 }
 
 QDialog* PageTest::AdvancedSheet() const {

@@ -1,4 +1,5 @@
-"""Screenshots of the module's windows, taken from outside under a virtual X display.
+"""Screenshots of the module's windows and of the Quillon window, taken from outside under a
+virtual X display.
 
 Usage: screenshots.py BUILD_DIR OUT_DIR
 
@@ -6,13 +7,16 @@ One session of quillon on a simulated controller, driven through the screen driv
 progress dialog during the opening waits, every page of the General sheet, the "GPIB Addresses
 To Avoid" and restore dialogs, a message box, every page of the Advanced sheet (the sheet alone
 while it has none), each saved as OUT_DIR/<name>.png. Fails when a window it expects does not
-appear on screen or shows nothing; pixels are not compared with anything.
+appear on screen or shows nothing; pixels are not compared with anything. Then the Quillon
+window on the simulated rack (sim/examples): its list (window.png) and a restore in progress
+(window-restore.png).
 """
 import os
 import re
 import sys
 import time
 
+import window_screen as ws
 import xscreen as xs
 
 GENERAL = "Tessel : General Configuration"
@@ -114,8 +118,48 @@ def run(build, out):
         finally:
             session.kill()
             sim.close()
-    for path in shots.files:
+    files = shots.files + window_shots(build, out)
+    for path in files:
         print(path)
+
+
+def window_shots(build, out):
+    """The Quillon window on the simulated rack: its list, then a restore in progress (of a
+    configuration saved from the first controller, onto the second)."""
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    # Another memory size makes the second controller's factory configuration differ from the
+    # first's, so that the restore has something to write.
+    rack = ws.Rack(source, overrides={1: {"memSizeCode": 2}})
+    files = [os.path.join(out, "window.png"), os.path.join(out, "window-restore.png")]
+    proc = None
+    with xs.Display() as display:
+        try:
+            proc, window = ws.start(build, display, rack)
+            xs.screenshot(display, ws.TITLE, files[0])
+            saved = os.path.join(rack.dir, "rack1.json")
+            ws.press_until(display, "ctrl+s", "Save Configuration of GPIB-VXI0::0::INSTR")
+            ws.type_file(display, saved)
+            xs.wait_for(lambda: os.path.exists(saved), 30, "the saved file")
+            xs.wait_for(lambda: xs.focused(display) == window, 10, "the window after the save")
+            time.sleep(1.5)
+            xs.key(display, "Down")
+            ws.press_until(display, "ctrl+r", "Restore Configuration to GPIB-VXI0::1::INSTR")
+            ws.type_file(display, saved)
+            xs.wait_for(lambda: xs.windows(display, ws.CONFIRM), 30, "the changes to confirm")
+            time.sleep(0.3)
+            xs.key(display, "alt+w")
+            time.sleep(6.0)  # well into the write
+            xs.screenshot(display, ws.TITLE, files[1])
+            first = rack.image(0, 0)
+            xs.wait_for(lambda: rack.image(0, 1) == first, 40, "the restore's write")
+            time.sleep(5.0)  # its read-back and close step
+            proc.terminate()
+            proc.wait(20)
+        finally:
+            if proc is not None and proc.poll() is None:
+                proc.kill()
+            rack.close()
+    return files
 
 
 if __name__ == "__main__":

@@ -24,13 +24,20 @@ int g_argc = 1;
 char g_name[] = "quillon";
 char* g_argv[] = {g_name, nullptr};
 
+// The module in its installed folder (named at build time relative to the program's, so that a
+// moved installation works), else beside the program in ../lib (the build tree), else by the
+// library search path.
 std::string DefaultModulePath() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
-        const auto beside = self.parent_path().parent_path() / "lib" / "libqxgpibconf.so";
-        if (std::filesystem::exists(beside, error)) {
-            return beside.string();
+        const std::filesystem::path bindir = self.parent_path();
+        for (const std::filesystem::path& folder :
+             {bindir / TESSEL_MODULE_DIR_FROM_BINDIR, bindir.parent_path() / "lib"}) {
+            const auto module = (folder / "libqxgpibconf.so").lexically_normal();
+            if (std::filesystem::exists(module, error)) {
+                return module.string();
+            }
         }
     }
     return "libqxgpibconf.so";

@@ -80,7 +80,11 @@ CfgRecord Configured() {
 }
 
 TEST_F(CiPage, ShowsTheRecordWithNoPositionChosen) {
-    ASSERT_NO_FATAL_FAILURE(Open(Configured()));
+    // Values at position 0, which a leave with no position chosen must not overwrite.
+    CfgRecord record = Configured();
+    record.userCiVarAddr[0] = 0x1230;
+    record.residentCiBase[0] = 0x4000;
+    ASSERT_NO_FATAL_FAILURE(Open(record));
     RunOnCi([&] {
         EXPECT_EQ(page().caption(), QStringLiteral("Code Instrument"));
         EXPECT_EQ(Shown(C::kIdCiGlobalBase), QStringLiteral("c0000"));
@@ -95,10 +99,12 @@ TEST_F(CiPage, ShowsTheRecordWithNoPositionChosen) {
         EXPECT_EQ(Shown(C::kIdResidentCiBase), QString());
         EXPECT_TRUE(hands::Enabled(page(), C::kIdDebug));
         EXPECT_TRUE(hands::Enabled(page(), C::kIdDciInactive));
+        // OK leaves the page (its OnKillActive runs) and keeps what the scratch record holds.
+        ClickAdvancedButton(fw::IDOK);
     });
     // Leaving with no position chosen wrote nothing into position 0.
-    EXPECT_EQ(Working().userCiVarAddr[0], 0U);
-    EXPECT_EQ(Working().residentCiBase[0], 0U);
+    EXPECT_EQ(Working().userCiVarAddr[0], 0x1230U);
+    EXPECT_EQ(Working().residentCiBase[0], 0x4000U);
 }
 
 // --- the CI global block, each field left with Tab ----------------------------------------

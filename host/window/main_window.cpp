@@ -370,7 +370,7 @@ QString MainWindow::AskFile(const QString& caption, bool forSaving, const QStrin
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
-    const QString file = dialog.selectedFiles().front();
+    QString file = dialog.selectedFiles().front();
     settings.setValue(QLatin1String(kFolderKey), QFileInfo(file).absolutePath());
     return file;
 }
@@ -515,13 +515,7 @@ void MainWindow::ShowOutcome(const QString& text, bool good) {
 }
 
 void MainWindow::UpdateActions() {
-    const int at = ui_->instrumentView->currentIndex().row();
-    const bool any = at >= 0 && at < model_.rowCount();
-    const bool operable = any && InstrumentModel::CanOperate(model_.row(at));
-    // The buttons stay enabled so that a press says why it cannot act; their look says it too.
-    for (QPushButton* button : {ui_->saveButton, ui_->restoreButton, ui_->compareButton}) {
-        button->setProperty("applicable", operable);
-    }
+    // The other actions stay enabled, so that a press on a row they cannot act on says why.
     ui_->configureButton->setEnabled(!configuring_);
 }
 

@@ -8,9 +8,9 @@
 
 int RunQuillonWindow(int argc, char** argv, const std::string& modulePath) {
     // QApplication keeps references to argc and argv for its whole life.
-    static int s_argc = 0;
-    s_argc = argc;
-    QApplication app(s_argc, argv);
+    static int argcKept = 0;
+    argcKept = argc;
+    QApplication app(argcKept, argv);
     window::MainWindow main({modulePath, QCoreApplication::applicationFilePath(),
                              cli::VisaLibraryName(), window::GpibDriverLibraryName()});
     main.show();

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kControllers = 8;
-constexpr int kRounds = 40;
+constexpr int kRounds = 200;
 
 class SimThreads : public windowtest::SimRack {};
 
@@ -79,6 +79,7 @@ TEST_F(SimThreads, SessionsOfManyThreadsEachGetTheirOwnAnswers) {
         close(rm);
     });
     std::vector<std::thread> askers;
+    askers.reserve(kControllers);
     for (int la = 0; la < kControllers; ++la) {
         askers.emplace_back(ask, la);
     }

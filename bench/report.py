@@ -113,6 +113,25 @@ def painted_at(grabber, rect, background, timeout=5.0):
     raise xs.ScreenError("the window at %s was not painted within %g s" % (rect, timeout))
 
 
+def check_transcript(calls, stores, who):
+    """Fails unless the simulator's transcript shows a session that kept every wait and stored
+    exactly stores images: in strict timing a command that came before its wait was over is
+    refused (the time-out status) and noted "early: ...", a store that was refused or never
+    committed lacks its "image stored". A run that skipped a wait would otherwise be timed as a
+    faster one."""
+    early = [c for c in calls if "early:" in c.get("note", "")]
+    if early:
+        raise xs.ScreenError("%s sent %d commands before their wait was over, first %s %s: %s"
+                             % (who, len(early), early[0]["function"], early[0].get("bytes", ""),
+                                early[0]["note"]))
+    refused = [c for c in calls if c.get("note", "").startswith("refused:")]
+    if refused:
+        raise xs.ScreenError("%s had an image refused: %s" % (who, refused[0]["note"]))
+    stored = sum(1 for c in calls if c.get("note") == "image stored")
+    if stored != stores:
+        raise xs.ScreenError("%s stored %d images, not %d" % (who, stored, stores))
+
+
 class Run:
     """One quillon gpib-vxi session with its transcript follower and screen samplers."""
 
@@ -124,6 +143,7 @@ class Run:
         self.session = xs.Session(build, display, ["gpib-vxi", "0", "0"], self.sim,
                                   {"XDG_RUNTIME_DIR": self.sim.dir})
         self.figures = {}
+        self.stores = 0  # images the session is to store
 
     def progress(self, key, timeout=30):
         """Samples the progress dialog from its exposure to its hiding: its frames."""
@@ -164,9 +184,11 @@ class Run:
         self.transcript.stop = True
         if status != 0:
             raise xs.ScreenError("quillon ended with %d:\n%s" % (status, output.decode()))
-        writes = [c for c in self.sim.calls() if c["function"] == "viWrite"]
+        calls = self.sim.calls()
+        writes = [c for c in calls if c["function"] == "viWrite"]
         if not writes or writes[-1].get("bytes") != "02":
             raise xs.ScreenError("the session did not leave configuration mode")
+        check_transcript(calls, self.stores, "the module's session")
         self.figures["rss"] = self.session.peak_rss_kb / 1024.0
         # What the module took: up to its sheet, and from the person's Cancel to the end.
         self.figures["session"] = (self.sheet_exposed - self.session.started) + (
@@ -201,6 +223,7 @@ class Run:
         self.figures["write"] = returned["t"] - clicked["t"]
         if sum(1 for c in self.sim.calls() if c.get("bytes") == "39") != 1:
             raise xs.ScreenError("Apply did not write the configuration")
+        self.stores = 1
 
     def advanced(self):
         command = "control %d" % ID_ADVANCED
@@ -282,8 +305,7 @@ def measure(build):
             times.append(timed(["/usr/bin/python3",
                                 os.path.join(os.path.dirname(__file__), "pyvisa_session.py"),
                                 os.path.join(build, "sim-visa", "libvisa.so")], env, 1)[0])
-            if sum(1 for c in sim.calls() if c.get("note") == "image stored") != 1:
-                raise xs.ScreenError("the pyvisa script stored no image")
+            check_transcript(sim.calls(), 1, "the pyvisa script")
         finally:
             sim.close()
     results["pyvisa"] = statistics.median(times)

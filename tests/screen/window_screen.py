@@ -74,10 +74,9 @@ class Rack:
 
 
 def start(build, display, rack):
-    """The window on the rack; its X window once it is on screen and the search has ended."""
-    launcher = os.path.join(build, "bin", "quillon_window_launcher")
-    quillon = os.path.join(build, "bin", "quillon")
-    proc = subprocess.Popen([launcher, quillon], env=rack.env(build, display),
+    """quillon with no command: the window on the rack; its X window once it is on screen and
+    the search has ended."""
+    proc = subprocess.Popen([os.path.join(build, "bin", "quillon")], env=rack.env(build, display),
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     xs.wait_on_screen(display, TITLE, 20)
     window = xs.windows(display, TITLE)[0]

@@ -15,7 +15,7 @@
 #include <string>
 #endif
 
-namespace fw::detail {
+namespace fw {
 
 #if TESSEL_HAVE_XCB
 
@@ -87,4 +87,4 @@ void OfferOnlyClose(QWidget& /*window*/) {}
 
 #endif
 
-} // namespace fw::detail
+} // namespace fw

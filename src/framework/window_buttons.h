@@ -1,10 +1,10 @@
 // Which buttons a window manager puts on the title bar of the module's fixed, modal windows.
-// Not used outside src/framework.
+// The framework calls it for its modal windows; a modeless window of the module calls it too.
 #pragma once
 
 class QWidget;
 
-namespace fw::detail {
+namespace fw {
 
 // Asks the window manager to offer nothing but the close button on window: no minimise and
 // no maximise. The window's flags already say so (Qt passes them on as Motif hints) and its
@@ -15,4 +15,4 @@ namespace fw::detail {
 // shown; elsewhere than on X11 it does nothing.
 void OfferOnlyClose(QWidget& window);
 
-} // namespace fw::detail
+} // namespace fw

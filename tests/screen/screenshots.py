@@ -127,9 +127,9 @@ def window_shots(build, out):
     """The Quillon window on the simulated rack: its list, then a restore in progress (of a
     configuration saved from the first controller, onto the second)."""
     source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    # Another memory size makes the second controller's factory configuration differ from the
-    # first's, so that the restore has something to write.
-    rack = ws.Rack(source, overrides={1: {"memSizeCode": 2}})
+    # The rack's second controller has more memory than the first: the restore has something
+    # to write.
+    rack = ws.Rack(source)
     files = [os.path.join(out, "window.png"), os.path.join(out, "window-restore.png")]
     proc = None
     with xs.Display() as display:

@@ -18,14 +18,11 @@ class Rack:
     """sim/examples/rack.json's controllers and interfaces, with state, transcript and locks in
     a folder of their own; the controllers' waits scaled by time_scale."""
 
-    def __init__(self, source, time_scale=0.01, overrides=None):
+    def __init__(self, source, time_scale=0.01):
         self.dir = tempfile.mkdtemp(prefix="tessel-window-")
         with open(os.path.join(source, "sim", "examples", "rack.json"), encoding="utf-8") as f:
             config = json.load(f)
         self.transcript = os.path.join(self.dir, "transcript.jsonl")
-        # Keys of a controller (by its place) on top of the rack's, e.g. another memory size.
-        for index, keys in (overrides or {}).items():
-            config["controllers"][index].update(keys)
         config.update(stateDir=os.path.join(self.dir, "state"), transcript=self.transcript,
                       timeScale=time_scale)
         self.config = os.path.join(self.dir, "rack.json")

@@ -89,7 +89,7 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
          ui_->compareButton},
         {"&Instrument", "&Configure...", QKeySequence(Qt::CTRL | Qt::Key_Return),
          &MainWindow::Configure, ui_->configureButton},
-        {"&Instrument", "&Refresh", QKeySequence::Refresh, &MainWindow::Refresh,
+        {"&Instrument", "&Refresh", QKeySequence(Qt::Key_F5), &MainWindow::Refresh,
          ui_->refreshButton},
     };
     std::map<QString, QMenu*> menus;
@@ -102,12 +102,6 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
         action->setShortcut(entry.shortcut);
         connect(action, &QAction::triggered, this, entry.slot);
         connect(entry.button, &QPushButton::clicked, this, entry.slot);
-    }
-    if (QKeySequence(QKeySequence::Refresh) != QKeySequence(Qt::Key_F5)) {
-        auto* f5 = new QAction(this);
-        f5->setShortcut(Qt::Key_F5);
-        connect(f5, &QAction::triggered, this, &MainWindow::Refresh);
-        addAction(f5);
     }
     menus[QStringLiteral("&File")]->addSeparator();
     QAction* quit = menus[QStringLiteral("&File")]->addAction(QStringLiteral("&Quit"));

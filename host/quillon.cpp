@@ -453,7 +453,7 @@ int RunWindow(int argc, char** argv, const std::string& modulePath) {
                      problem.c_str());
         return cli::kExitUsage;
     }
-    return RunQuillonWindow(argc, argv, modulePath);
+    return RunQuillonWindow(argc, argv, modulePath.empty() ? DefaultModulePath() : modulePath);
 }
 
 int Run(int argc, char** argv) {

@@ -24,25 +24,6 @@ int g_argc = 1;
 char g_name[] = "quillon";
 char* g_argv[] = {g_name, nullptr};
 
-// The module in its installed folder (named at build time relative to the program's, so that a
-// moved installation works), else beside the program in ../lib (the build tree), else by the
-// library search path.
-std::string DefaultModulePath() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path bindir = self.parent_path();
-        for (const std::filesystem::path& folder :
-             {bindir / TESSEL_MODULE_DIR_FROM_BINDIR, bindir.parent_path() / "lib"}) {
-            const auto module = (folder / "libqxgpibconf.so").lexically_normal();
-            if (std::filesystem::exists(module, error)) {
-                return module.string();
-            }
-        }
-    }
-    return "libqxgpibconf.so";
-}
-
 // The resource value the module takes: the packed address, or the name's text for type 7.
 std::uintptr_t Resource(const SheetCall& call) {
     if (call.interfaceType == 7) {
@@ -80,6 +61,25 @@ int CallModule(const platform::LoadedLibrary& module, const std::string& moduleP
 }
 
 } // namespace
+
+// The module in its installed folder (named at build time relative to the program's, so that a
+// moved installation works), else beside the program in ../lib (the build tree), else by the
+// library search path.
+std::string DefaultModulePath() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path bindir = self.parent_path();
+        for (const std::filesystem::path& folder :
+             {bindir / TESSEL_MODULE_DIR_FROM_BINDIR, bindir.parent_path() / "lib"}) {
+            const auto module = (folder / "libqxgpibconf.so").lexically_normal();
+            if (std::filesystem::exists(module, error)) {
+                return module.string();
+            }
+        }
+    }
+    return "libqxgpibconf.so";
+}
 
 int RunSheets(std::string modulePath, const SheetCall& call) {
     DisplayHold display;

@@ -19,6 +19,10 @@ struct SheetCall {
 // not send "6" or STX and has told the user so.
 inline constexpr int kSheetsExitStillInConfigMode = 3;
 
+// The module in its installed folder (named at build time relative to the program's), else
+// beside the program in ../lib (the build tree), else by the library search path.
+std::string DefaultModulePath();
+
 // The exit status: the module's result; 2 when there is no display or no usable module; 1
 // when another session holds the controller (said in a message box and on standard error);
 // kSheetsExitStillInConfigMode; 128 + the signal after SIGTERM, SIGINT or SIGHUP, which close

@@ -1,7 +1,7 @@
 // The Miscellaneous page as a person uses it: a level chosen in "Level" shows its handler
 // address, the address is stored for that level each time its field is left, the protocol
 // register boxes and the transfer mode when the page is left.
-#include "advanced_harness.h"
+#include "page_harness.h"
 
 #include "config/cfg_accessors.h"
 #include "pages/CCfgAdvMisc.h"
@@ -23,7 +23,7 @@ using M = CCfgAdvMisc;
 constexpr std::uint16_t kUnlocked = 0x0FF0; // bit 11 set, bit 12 clear: changes are taken
 constexpr std::uint16_t kLocked = 0x1FF0;   // bit 12 set: every change is refused
 
-class MiscPage : public AdvancedPageTest {
+class MiscPage : public PageTest {
 protected:
     bool Run(const std::function<void(M&)>& body) { return RunOnPage<M>(body); }
 

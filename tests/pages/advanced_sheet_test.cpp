@@ -2,7 +2,7 @@
 // GPIB page modified when the image changed; Cancel drops everything, a "Restore ALL
 // Settings " made inside it included; after such a restore and OK the General pages show the
 // factory values and the controller receives the factory image.
-#include "advanced_harness.h"
+#include "page_harness.h"
 
 #include "config/cfg_accessors.h"
 #include "config/cfg_image.h"
@@ -46,7 +46,7 @@ CfgImage Image(CfgRecord r) {
     return image;
 }
 
-class AdvancedFlow : public AdvancedPageTest {
+class AdvancedFlow : public PageTest {
 protected:
     // On the General sheet: shows both pages, then clicks "Advanced" on the page of index
     // generalPage; inAdvanced runs in the Advanced sheet, then after it closes.
@@ -56,13 +56,9 @@ protected:
             ClickTab(1);
             ClickTab(generalPage);
             ASSERT_EQ(g_sheetGeneral.GetActiveIndex(), generalPage);
-            modal_.Then([&](QWidget* advanced) {
-                EXPECT_EQ(advanced, AdvancedSheet()) << "another window came up";
-                inAdvanced();
-            });
-            CCfgPage* page = generalPage == 0 ? static_cast<CCfgPage*>(gpib_.get()) : vxi_.get();
-            hands::Click(hands::Button(*page, CCfgPage::kIdAdvanced));
-            ActivateSheet();
+            const CCfgPage* page =
+                generalPage == 0 ? static_cast<CCfgPage*>(gpib_.get()) : vxi_.get();
+            ClickAdvanced(*page, inAdvanced);
             afterwards();
         });
     }

@@ -15,8 +15,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -86,28 +88,22 @@ bool SameImage(const CfgRecord& a, const CfgRecord& b) {
     return CfgImagesDiffer(&x, &y) == 0;
 }
 
+// Region pages for the Advanced sheet, bound to the scratch record.
+struct RegionPages {
+    explicit RegionPages(int count) {
+        for (int i = 0; i < count; ++i) {
+            pages.push_back(std::make_unique<RegionPage>(g_pScratchCfg));
+        }
+    }
+    RegionPage& operator[](std::size_t index) const {
+        return static_cast<RegionPage&>(*pages.at(index));
+    }
+    std::vector<std::unique_ptr<fw::PropertyPage>> pages;
+};
+
 class CommonPage : public PageTest {
 protected:
     CCfgGPIB& gpib() { return *gpib_; }
-
-    // Runs the Advanced sheet over the General sheet as its Advanced button does, with pages
-    // bound to the scratch record.
-    int RunAdvancedSheet(RegionPage& page, const std::function<void()>& body) {
-        return RunAdvancedSheet(std::vector<RegionPage*>{&page}, body);
-    }
-    int RunAdvancedSheet(const std::vector<RegionPage*>& pages, const std::function<void()>& body) {
-        CfgCopyNormalised(g_pWorkingCfg, g_pScratchCfg);
-        g_sheetAdvanced.SetTitle(QStringLiteral("Tessel : Advanced Configuration"));
-        for (RegionPage* page : pages) {
-            g_sheetAdvanced.AddPage(page);
-        }
-        const int result = RunSheet(g_sheetAdvanced, body);
-        for (RegionPage* page : pages) {
-            g_sheetAdvanced.RemovePage(page);
-        }
-        ActivateSheet();
-        return result;
-    }
 };
 
 // A controller configured away from the factory values on both General pages.
@@ -205,8 +201,9 @@ TEST_F(CommonPage, RestoreAllRefreshesAndMarksEveryShownGeneralPage) {
 TEST_F(CommonPage, RevertThisPageShowsTheRefusal) {
     ASSERT_NO_FATAL_FAILURE(Open(Configured()));
     RunGeneralSheet([&] {
-        RegionPage region(g_pScratchCfg);
-        RunAdvancedSheet(region, [&] {
+        const RegionPages pages(1);
+        RegionPage& region = pages[0];
+        RunAdvancedSheet(pages.pages, [&] {
             // Region 1 of the factory values (0xF0000) would overlap the CI global block.
             RevertWith(region, RegionPage::kIdRevert, CCfgRestoreDlg::kIdRestorePage);
             EXPECT_EQ(g_pScratchCfg->region1Size, 0x70000u);
@@ -224,8 +221,9 @@ TEST_F(CommonPage, RevertThisPageTakesTheFactoryValue) {
     stored.ciGlobalBase = 0x100000;
     ASSERT_NO_FATAL_FAILURE(Open(stored));
     RunGeneralSheet([&] {
-        RegionPage region(g_pScratchCfg);
-        RunAdvancedSheet(region, [&] {
+        const RegionPages pages(1);
+        RegionPage& region = pages[0];
+        RunAdvancedSheet(pages.pages, [&] {
             RevertWith(region, RegionPage::kIdRevert, CCfgRestoreDlg::kIdRestorePage);
             EXPECT_EQ(g_pScratchCfg->region1Size, 0xF0000u);
             EXPECT_EQ(hands::Text(region, RegionPage::kIdRegion), QString::number(0xF0000));
@@ -241,8 +239,9 @@ TEST_F(CommonPage, RestoreAllFromAnAdvancedPage) {
     ASSERT_NO_FATAL_FAILURE(Open(Configured()));
     RunGeneralSheet([&] {
         const CfgRecord working = Working();
-        RegionPage region(g_pScratchCfg);
-        const int result = RunAdvancedSheet(region, [&] {
+        const RegionPages pages(1);
+        RegionPage& region = pages[0];
+        const bool accepted = RunAdvancedSheet(pages.pages, [&] {
             RevertWith(region, RegionPage::kIdRevert, CCfgRestoreDlg::kIdRestoreAll);
             EXPECT_TRUE(SameImage(*g_pScratchCfg, FactoryRecord()));
             EXPECT_EQ(hands::Text(region, RegionPage::kIdRegion), QString::number(0xF0000));
@@ -253,7 +252,7 @@ TEST_F(CommonPage, RestoreAllFromAnAdvancedPage) {
             EXPECT_EQ(hands::Text(gpib(), G::kIdGpibAddr), QStringLiteral("6"));
             hands::Click(hands::WindowButton(g_sheetAdvanced.window(), fw::IDCANCEL));
         });
-        EXPECT_EQ(result, fw::IDCANCEL);
+        EXPECT_FALSE(accepted);
         EXPECT_EQ(std::memcmp(&working, &Working(), sizeof working), 0);
     });
 }
@@ -263,9 +262,10 @@ TEST_F(CommonPage, RestoreAllFromAnAdvancedPage) {
 TEST_F(CommonPage, TheFirstActivationMarksLaterOnesRefresh) {
     ASSERT_NO_FATAL_FAILURE(Open(Configured()));
     RunGeneralSheet([&] {
-        RegionPage first(g_pScratchCfg);
-        RegionPage second(g_pScratchCfg);
-        RunAdvancedSheet({&first, &second}, [&] {
+        const RegionPages pages(2);
+        RegionPage& first = pages[0];
+        RegionPage& second = pages[1];
+        RunAdvancedSheet(pages.pages, [&] {
             QWidget* sheet = g_sheetAdvanced.window();
             EXPECT_TRUE(first.IsShown());
             EXPECT_FALSE(second.IsShown());

@@ -1,6 +1,6 @@
 // The Enable Resets and States page as a person uses it: five "Enable" boxes, stored when the
 // page is left; the accessors carry the sense of each record bit.
-#include "advanced_harness.h"
+#include "page_harness.h"
 
 #include "config/cfg_accessors.h"
 #include "pages/CCfgEnable.h"
@@ -14,7 +14,7 @@ namespace {
 
 using E = CCfgEnable;
 
-class EnablePage : public AdvancedPageTest {
+class EnablePage : public PageTest {
 protected:
     bool Run(const std::function<void(E&)>& body) { return RunOnPage<E>(body); }
 };

@@ -3,7 +3,7 @@
 // typed; Apply takes the focus first, so the field's leave step and then the page's do. Either
 // way the value reaches the working record (an Advanced field through OK on both sheets) and
 // the controller.
-#include "advanced_harness.h"
+#include "page_harness.h"
 
 #include "config/cfg_accessors.h"
 #include "framework/property_sheet.h"
@@ -164,7 +164,7 @@ const FieldCase kFields[] = {
 };
 // clang-format on
 
-class EveryField : public AdvancedPageTest, public ::testing::WithParamInterface<Param> {
+class EveryField : public PageTest, public ::testing::WithParamInterface<Param> {
 protected:
     const FieldCase& field() const { return std::get<0>(GetParam()); }
     Close close() const { return std::get<1>(GetParam()); }
@@ -234,12 +234,10 @@ TEST_P(EveryField, TakenWithTheFocusInItReachesTheRecord) {
             ChangeAndTake(Show(g_sheetGeneral, Sheet(), c.page), Working(), Sheet());
             return;
         }
-        modal_.Then([&](QWidget* advanced) {
-            ASSERT_EQ(advanced, AdvancedSheet()) << "another window came up";
+        EXPECT_TRUE(ClickAdvanced(*gpib_, [&] {
             ChangeAndTake(Show(g_sheetAdvanced, AdvancedSheet(), c.page - kFirstAdvanced),
                           Scratch(), AdvancedSheet());
-        });
-        hands::Click(hands::Button(*gpib_, CCfgPage::kIdAdvanced));
+        }));
         ASSERT_TRUE(ActivateSheet());
         ClickOk();
     });

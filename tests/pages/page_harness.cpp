@@ -178,13 +178,6 @@ int PageTest::RunGeneralSheet(const std::function<void()>& body) {
     return result;
 }
 
-int PageTest::RunSheet(fw::PropertySheet& sheet, const std::function<void()>& body) {
-    int result = 0;
-    DriveSheet(
-        sheet, [&] { result = sheet.DoModal(); }, body);
-    return result;
-}
-
 void PageTest::DriveSheet(const fw::PropertySheet& sheet, const std::function<void()>& show,
                           const std::function<void()>& body) {
     bool ran = false;
@@ -258,9 +251,39 @@ void PageTest::RevertWith(fw::ControlHost& page, int revertId, int choiceId) {
     hands::Activate(sheet);
 }
 
-void PageTest::RunAdvancedSheet(const std::function<void()>& body) {
+bool PageTest::RunAdvancedSheet(const std::function<void()>& body) {
+    return RunAdvancedSheet(CfgMakeAdvancedPages(), body);
+}
+
+bool PageTest::RunAdvancedSheet(const std::vector<std::unique_ptr<fw::PropertyPage>>& pages,
+                                const std::function<void()>& body) {
+    bool accepted = false;
     DriveSheet(
-        g_sheetAdvanced, [] { CfgShowAdvancedSheet(CfgMakeAdvancedPages()); }, body);
+        g_sheetAdvanced, [&] { accepted = CfgShowAdvancedSheet(pages); }, body);
+    if (SheetOpen()) {
+        ActivateSheet();
+    }
+    return accepted;
+}
+
+bool PageTest::ClickAdvanced(const CCfgPage& page, const std::function<void()>& body) {
+    bool accepted = false;
+    DriveSheet(
+        g_sheetAdvanced, [&] { hands::Click(hands::Button(page, CCfgPage::kIdAdvanced)); },
+        [&] {
+            // The sheet's window goes when the sheet closes, and the connection with it.
+            QObject::connect(AdvancedSheet(), &QDialog::finished,
+                             [&accepted](int result) { accepted = result == fw::IDOK; });
+            body();
+        });
+    ActivateSheet();
+    return accepted;
+}
+
+bool PageTest::RunFromGeneralSheet(const std::function<void()>& body) {
+    bool accepted = false;
+    RunGeneralSheet([&] { accepted = ClickAdvanced(*gpib_, body); });
+    return accepted;
 }
 
 QDialog* PageTest::AdvancedSheet() const {
@@ -269,4 +292,13 @@ QDialog* PageTest::AdvancedSheet() const {
 
 void PageTest::ClickAdvancedButton(int id) {
     hands::Click(hands::WindowButton(AdvancedSheet(), id));
+}
+
+void PageTest::SwitchAwayAndBack() {
+    const int here = g_sheetAdvanced.GetActiveIndex();
+    const int other = here == 0 ? 1 : 0;
+    ClickTab(other, AdvancedSheet());
+    ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), other);
+    ClickTab(here, AdvancedSheet());
+    ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), here);
 }

@@ -1,6 +1,6 @@
 // What the page tests share: a controller opened through the link as a session opens it, the
-// General sheet run modally with its two pages, and the hands of a person at the screen
-// (clicks, typing, focus moves, the answers to modal dialogs).
+// General and the Advanced sheet run modally as the module runs them, and the hands of a person
+// at the screen (clicks, typing, focus moves, the answers to modal dialogs).
 #pragma once
 
 #include "fake_controller.h"
@@ -72,9 +72,6 @@ protected:
     // Runs the General sheet with a GPIB and a VXI page bound to the working record; body runs
     // once the sheet is active. A sheet still open when body returns is cancelled.
     int RunGeneralSheet(const std::function<void()>& body);
-    // Runs sheet modally, its pages added; body runs once it is active, and a sheet still open
-    // when body returns is cancelled.
-    int RunSheet(fw::PropertySheet& sheet, const std::function<void()>& body);
     // show runs the sheet modally; body runs once the sheet is active. A sheet still open when
     // body returns is cancelled by the modal driver.
     void DriveSheet(const fw::PropertySheet& sheet, const std::function<void()>& show,
@@ -99,9 +96,34 @@ protected:
     CfgRecord& Working() const { return *g_pWorkingCfg; }
     CfgRecord& Scratch() const { return *g_pScratchCfg; }
 
-    // Runs the Advanced sheet with its real pages as the Advanced button does; body runs once
-    // the sheet is active. A sheet still open when body returns is cancelled.
-    void RunAdvancedSheet(const std::function<void()>& body);
+    // The Advanced sheet, built and run by the session's CfgShowAdvancedSheet as the
+    // "Advanced" button has it built; each way in runs body once the sheet is active, cancels
+    // a sheet still open when body returns and tells whether the sheet closed with OK.
+    //
+    // Its five pages from CfgMakeAdvancedPages(), with no General sheet below it.
+    bool RunAdvancedSheet(const std::function<void()>& body);
+    // The pages given, in tab order (each bound to g_pScratchCfg); from inside a General sheet
+    // run, that sheet is made active again afterwards.
+    bool RunAdvancedSheet(const std::vector<std::unique_ptr<fw::PropertyPage>>& pages,
+                          const std::function<void()>& body);
+    // A click on the "Advanced" button of page, a page of the running General sheet; that sheet
+    // is made active again afterwards.
+    bool ClickAdvanced(const CCfgPage& page, const std::function<void()>& body);
+    // Runs the General sheet and clicks "Advanced" on its GPIB page.
+    bool RunFromGeneralSheet(const std::function<void()>& body);
+    // The same, with the page of class P shown first (a click on its tab).
+    template <typename P> bool RunOnPage(const std::function<void(P&)>& body) {
+        return RunFromGeneralSheet([&] {
+            const int index = IndexOf<P>();
+            ASSERT_GE(index, 0) << "no such page on the Advanced sheet";
+            if (index != g_sheetAdvanced.GetActiveIndex()) {
+                ClickTab(index, AdvancedSheet());
+            }
+            ASSERT_EQ(g_sheetAdvanced.GetActiveIndex(), index);
+            body(*static_cast<P*>(g_sheetAdvanced.GetPage(index)));
+        });
+    }
+
     // While the Advanced sheet runs.
     QDialog* AdvancedSheet() const;
     template <typename Page> Page& AdvancedPage(int index) const {
@@ -109,8 +131,21 @@ protected:
         EXPECT_NE(page, nullptr) << "no such page at " << index;
         return *page;
     }
+    // The tab index of the page of class P, -1 when there is none.
+    template <typename P> static int IndexOf() {
+        for (int i = 0; i < g_sheetAdvanced.GetPageCount(); ++i) {
+            if (qobject_cast<P*>(g_sheetAdvanced.GetPage(i)) != nullptr) {
+                return i;
+            }
+        }
+        return -1;
+    }
     // A click on a button of the Advanced sheet (IDOK, ID_APPLY_NOW, IDCANCEL).
     void ClickAdvancedButton(int id);
+    void ClickAdvancedOk() { ClickAdvancedButton(fw::IDOK); }
+    void ClickAdvancedCancel() { ClickAdvancedButton(fw::IDCANCEL); }
+    // A click on the tab of another page than the current one, and back again.
+    void SwitchAwayAndBack();
 
     FakeController controller_;
     std::unique_ptr<CCfgGPIB> gpib_;

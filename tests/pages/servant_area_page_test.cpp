@@ -1,7 +1,7 @@
 // The Servant Area and DC Devices page as a person uses it: the two numbers are committed when
 // their field is left or, still pending, when the page is left; the check box when the page is
 // left.
-#include "advanced_harness.h"
+#include "page_harness.h"
 
 #include "config/cfg_accessors.h"
 #include "pages/CCfgServantArea.h"
@@ -17,7 +17,7 @@ namespace {
 
 using S = CCfgServantArea;
 
-class ServantAreaPage : public AdvancedPageTest {
+class ServantAreaPage : public PageTest {
 protected:
     bool Run(const std::function<void(S&)>& body) { return RunOnPage<S>(body); }
 

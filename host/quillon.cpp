@@ -404,13 +404,29 @@ int SetOrApply(const Context& c, const std::string& command, const std::string& 
     for (const cli::FieldSetting& setting : settings) {
         words.push_back(setting.name + "=" + setting.value);
     }
-    std::vector<cli::ChildCommand> children;
-    for (const cli::Target& target : c.operands.targets) {
-        children.push_back({target.name, file.empty()
-                                             ? ChildWords(c, {"set"}, target.name, words)
-                                             : ChildWords(c, {"apply", file}, target.name)});
+    const auto childrenFor = [&](const Context& context) {
+        std::vector<cli::ChildCommand> children;
+        for (const cli::Target& target : c.operands.targets) {
+            children.push_back(
+                {target.name, file.empty() ? ChildWords(context, {"set"}, target.name, words)
+                                           : ChildWords(context, {"apply", file}, target.name)});
+        }
+        return children;
+    };
+    // The plan of every controller first, then the writes.
+    if (!c.flags.dryRun && !c.flags.json) {
+        Flags planFlags = c.flags;
+        planFlags.dryRun = true;
+        const Context plan{c.io, c.operands, planFlags};
+        std::printf("The plan:\n");
+        OnMany(plan, command, file, childrenFor(plan));
+        if (cli::Interrupted() != 0) {
+            return cli::InterruptedExitStatus(cli::Interrupted());
+        }
+        std::printf("\nWritten:\n");
+        std::fflush(stdout);
     }
-    return OnMany(c, command, file, std::move(children));
+    return OnMany(c, command, file, childrenFor(c));
 }
 
 int BackupAll(const Context& c) {

@@ -440,6 +440,18 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
     } else {
         PrintTable(io.out, children);
         for (const Child& child : children) {
+            if (child.result.changes.empty()) {
+                continue;
+            }
+            std::string text = "Changes to " + EscapeControls(child.command->resource) + ":\n";
+            for (const FieldChange& change : child.result.changes) {
+                text += "  " + change.page + ": " + change.name + ": " +
+                        EscapeControls(change.before) + " -> " + EscapeControls(change.after) +
+                        "\n";
+            }
+            std::fputs(text.c_str(), io.out);
+        }
+        for (const Child& child : children) {
             for (const std::string& message : child.result.messages) {
                 std::fprintf(io.err, "quillon: %s: %s\n",
                              EscapeControls(child.command->resource).c_str(),

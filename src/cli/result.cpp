@@ -74,7 +74,12 @@ std::string OutcomeText(const Result& result) {
     }
     const bool troubled = result.exitStatus != 0 && result.outcome != kOutcomeDifferent;
     if (troubled && !result.messages.empty()) {
-        text += ": " + result.messages.back();
+        // One line in a table: a message's own line breaks become blanks.
+        std::string cause = result.messages.back();
+        for (char& c : cause) {
+            c = c == '\n' ? ' ' : c;
+        }
+        text += ": " + cause;
     }
     return text;
 }

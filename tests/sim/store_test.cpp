@@ -1,68 +1,46 @@
-// Stores as separate processes make them: each peer is a child process with the library loaded,
-// driven step by step over a pipe, so that the steps of two processes interleave exactly.
-// Whatever happens, either the step whose store failed reports an error status, or the image
-// file holds exactly the image the process was told it stored; a damaged image file is reported
-// once and left alone until a store replaces it.
+// Stores as separate processes make them: each peer is a child process (the test program started
+// again) with the library loaded, driven step by step over its standard input and output, so that
+// the steps of two processes interleave exactly. Whatever happens, either the step whose store
+// failed reports an error status, or the image file holds exactly the image the process was told it
+// stored; a damaged image file is reported once and left alone until a store replaces it.
 #include "sim_support.h"
 #include "support/case_name.h"
+#include "support/test_os.h"
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <ostream>
-#include <sys/wait.h>
-#include <type_traits>
-#include <unistd.h>
 
 namespace simtest {
 namespace {
 
 using nlohmann::json;
 
+// Set in a peer's environment: the test program started again serves its requests.
+constexpr const char* kPeerVariable = "TESSEL_STORE_PEER";
+
 // Requests to a peer: an operation byte, a 32-bit count and that many bytes; the answer is
 // the 32-bit status, then for a read the count and the bytes read.
 enum class Op : char { Open = 'o', Write = 'w', Read = 'r', Quit = 'q' };
 
-// Moves all size bytes through fd, in either direction; false when the other end is gone.
-template <typename Io, typename Data> bool Transfer(Io io, int fd, Data* data, std::size_t size) {
-    auto* at = reinterpret_cast<std::conditional_t<std::is_const_v<Data>, const char, char>*>(data);
-    while (size > 0) {
-        const ssize_t n = io(fd, at, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        at += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool ReadFull(int fd, void* data, std::size_t size) {
-    return Transfer(::read, fd, data, size);
-}
-
-bool WriteFull(int fd, const void* data, std::size_t size) {
-    return Transfer(::write, fd, data, size);
-}
-
-// Runs in the child: serves requests until Quit or the end of the pipe.
-[[noreturn]] void Serve(int in, int out) {
+// Runs in the peer: serves requests on standard input and output until Quit or their end.
+[[noreturn]] void Serve() {
+    testos::BinaryStandardStreams();
+    const int in = 0;
+    const int out = 1;
     std::unique_ptr<SimLibrary> lib;
     ViSession rm = 0;
     ViSession vi = 0;
     while (true) {
         char op = 0;
         std::uint32_t count = 0;
-        if (!ReadFull(in, &op, 1) || !ReadFull(in, &count, sizeof count)) {
-            _exit(0);
+        if (!testos::ReadFull(in, &op, 1) || !testos::ReadFull(in, &count, sizeof count)) {
+            std::_Exit(0);
         }
         Bytes bytes(count);
-        if (op == static_cast<char>(Op::Write) && !ReadFull(in, bytes.data(), count)) {
-            _exit(1);
+        if (op == static_cast<char>(Op::Write) && !testos::ReadFull(in, bytes.data(), count)) {
+            std::_Exit(1);
         }
         ViStatus status = VI_ERROR_SYSTEM_ERROR;
         ViUInt32 got = 0;
@@ -82,55 +60,40 @@ bool WriteFull(int fd, const void* data, std::size_t size) {
             break;
         case Op::Quit:
             lib.reset();
-            _exit(0);
+            std::_Exit(0);
         }
-        if (!WriteFull(out, &status, sizeof status)) {
-            _exit(1);
+        if (!testos::WriteFull(out, &status, sizeof status)) {
+            std::_Exit(1);
         }
-        if (op == static_cast<char>(Op::Read) &&
-            (!WriteFull(out, &got, sizeof got) || !WriteFull(out, bytes.data(), got))) {
-            _exit(1);
+        if (op == static_cast<char>(Op::Read) && (!testos::WriteFull(out, &got, sizeof got) ||
+                                                  !testos::WriteFull(out, bytes.data(), got))) {
+            std::_Exit(1);
         }
     }
 }
 
-// A child process that holds one session to GPIB-VXI0::0::INSTR; its standard error goes to
-// a file.
+// A peer serves from the start: before GoogleTest's main, which it never reaches.
+[[maybe_unused]] const bool kIsPeer = [] {
+    if (std::getenv(kPeerVariable) != nullptr) {
+        Serve();
+    }
+    return false;
+}();
+
+// A peer process, the test program started again, that holds one session to
+// GPIB-VXI0::0::INSTR; its standard error goes to a file.
 class Peer {
 public:
-    explicit Peer(const std::filesystem::path& errors) {
-        int toChild[2];
-        int fromChild[2];
-        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return;
-        }
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            ::dup2(fd, 2);
-            ::close(toChild[1]);
-            ::close(fromChild[0]);
-            Serve(toChild[0], fromChild[1]);
-        }
-        ::close(toChild[0]);
-        ::close(fromChild[1]);
-        in_ = fromChild[0];
-        out_ = toChild[1];
+    explicit Peer(const std::filesystem::path& errors) : child_(kPeerVariable, errors) {
+        EXPECT_TRUE(child_.started()) << "no peer process";
     }
 
     ~Peer() {
         const char quit = static_cast<char>(Op::Quit);
         const std::uint32_t none = 0;
-        WriteFull(out_, &quit, 1);
-        WriteFull(out_, &none, sizeof none);
-        ::close(out_);
-        ::close(in_);
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "peer ended badly";
-        }
+        testos::WriteFull(child_.toChild(), &quit, 1);
+        testos::WriteFull(child_.toChild(), &none, sizeof none);
+        EXPECT_EQ(child_.Finish(), 0) << "peer ended badly";
     }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
@@ -138,28 +101,28 @@ public:
     ViStatus Call(Op op, const Bytes& bytes, std::uint32_t count, Bytes* read = nullptr) {
         const char code = static_cast<char>(op);
         ViStatus status = VI_ERROR_SYSTEM_ERROR;
-        if (!WriteFull(out_, &code, 1) || !WriteFull(out_, &count, sizeof count) ||
-            !WriteFull(out_, bytes.data(), bytes.size()) ||
-            !ReadFull(in_, &status, sizeof status)) {
+        const int out = child_.toChild();
+        const int in = child_.fromChild();
+        if (!testos::WriteFull(out, &code, 1) || !testos::WriteFull(out, &count, sizeof count) ||
+            !testos::WriteFull(out, bytes.data(), bytes.size()) ||
+            !testos::ReadFull(in, &status, sizeof status)) {
             ADD_FAILURE() << "the peer stopped answering";
             return VI_ERROR_SYSTEM_ERROR;
         }
         if (op == Op::Read) {
             std::uint32_t got = 0;
-            if (!ReadFull(in_, &got, sizeof got)) {
+            if (!testos::ReadFull(in, &got, sizeof got)) {
                 ADD_FAILURE() << "the peer stopped answering";
                 return VI_ERROR_SYSTEM_ERROR;
             }
             read->resize(got);
-            ReadFull(in_, read->data(), got);
+            testos::ReadFull(in, read->data(), got);
         }
         return status;
     }
 
 private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
+    testos::Child child_;
 };
 
 // The images of the table: the one on disk before the case, two new ones, the factory image.

@@ -328,6 +328,51 @@ TEST_F(CiPage, TheTimeOutIsCutTo16Bits) {
     });
 }
 
+// Each resource manager field left with Tab: a changed value goes to the record, and the field
+// shows what the record holds afterwards (the accepted value as the record writes it, or the
+// stored one after a refusal) with the setter's status.
+struct ResourceCase {
+    const char* name;
+    int id;
+    const char* typed;
+    int status;
+    int (*held)(const CfgRecord*, std::uint32_t*);
+    std::uint32_t value; // in the record afterwards
+    const char* shown;
+};
+
+class CiResource : public CiPage, public ::testing::WithParamInterface<ResourceCase> {};
+
+TEST_P(CiResource, LeftWithTab) {
+    const ResourceCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(Configured()));
+    RunOnCi([&] {
+        Enter(c.id, c.typed);
+        std::uint32_t held = 0;
+        c.held(&Scratch(), &held);
+        EXPECT_EQ(held, c.value);
+        EXPECT_EQ(Shown(c.id), QString::fromLatin1(c.shown));
+        EXPECT_EQ(Status().toInt(), c.status);
+    });
+}
+
+// Configured() holds a time out of 100, A24 300000 and A32 30000000.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CiResource,
+    ::testing::Values(ResourceCase{"TimeOut", C::kIdRmTimeout, "250", CFG_OK, &CfgGetRmTimeout, 250,
+                                   "250"},
+                      ResourceCase{"TimeOutWithLeadingZeros", C::kIdRmTimeout, "00070000", CFG_OK,
+                                   &CfgGetRmTimeout, 4464, "4464"},
+                      ResourceCase{"A24InCapitals", C::kIdA24Base, "A00000", CFG_OK, &CfgGetA24Base,
+                                   0xA00000, "a00000"},
+                      ResourceCase{"A24BelowItsRange", C::kIdA24Base, "100000", CFG_E_RANGE,
+                                   &CfgGetA24Base, 0x300000, "300000"},
+                      ResourceCase{"A32InCapitals", C::kIdA32Base, "C000000F", CFG_OK,
+                                   &CfgGetA32Base, 0xC000000F, "c000000f"},
+                      ResourceCase{"A32AboveItsRange", C::kIdA32Base, "e0000000", CFG_E_RANGE,
+                                   &CfgGetA32Base, 0x30000000, "30000000"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 struct LimitCase {
     int id;
     int limit;
@@ -400,6 +445,24 @@ TEST_F(CiPage, RevertThisPageShowsTheRecordWithNoPositionChosen) {
     // Leaving the page after the revert wrote nothing into position 0.
     EXPECT_EQ(Working().userCiVarAddr[0], factory.userCiVarAddr[0]);
     EXPECT_EQ(Working().residentCiDebugMask, factory.residentCiDebugMask);
+}
+
+// The page-only revert takes the resource manager's factory values into the record as well.
+TEST_F(CiPage, RevertThisPageStoresTheResourceManagerFactoryValues) {
+    const CfgRecord configured = Configured();
+    const CfgRecord factory = FactoryRecord();
+    ASSERT_NE(configured.rmTimeout, factory.rmTimeout);
+    ASSERT_NE(configured.a24Base, factory.a24Base);
+    ASSERT_NE(configured.a32Base, factory.a32Base);
+    ASSERT_NO_FATAL_FAILURE(Open(configured));
+    RunOnCi([&] {
+        RevertWith(page(), C::kIdRevert, CCfgRestoreDlg::kIdRestorePage);
+        EXPECT_EQ(Scratch().rmTimeout, factory.rmTimeout);
+        EXPECT_EQ(Scratch().a24Base, factory.a24Base);
+        EXPECT_EQ(Scratch().a32Base, factory.a32Base);
+        EXPECT_EQ(Shown(C::kIdRmTimeout), QString::number(factory.rmTimeout));
+        EXPECT_EQ(Shown(C::kIdA32Base), QString::fromStdString(ValueToHex(factory.a32Base)));
+    });
 }
 
 } // namespace

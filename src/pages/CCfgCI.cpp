@@ -14,15 +14,54 @@
 #include <QAbstractButton>
 #include <QComboBox>
 
+#include <cstddef>
 #include <iterator>
 
 namespace {
 
 constexpr int kNoPosition = -1;
 
+// The fields by their place in CCfgCI::kFields, in the order in which loading and the revert
+// take them; the static_assert after the table keeps the two in step.
+enum FieldIndex { kRmTimeout, kA24Base, kA32Base, kFieldCount };
+
+template <int (*Set)(CfgRecord*, std::uint16_t)> int Set16(CfgRecord* record, std::uint32_t v) {
+    return Set(record, static_cast<std::uint16_t>(v & 0xFFFFu));
+}
+
 } // namespace
 
+// One field of the page that goes to the record on its own: its place in the table, its hex
+// text member (none for a decimal field, which is exchanged as its number), the number member
+// that holds what the record holds, and the accessors.
+struct CCfgCI::Field {
+    FieldIndex index;
+    std::string CCfgCI::*text;
+    std::uint32_t CCfgCI::*number;
+    int (*get)(const CfgRecord* record, std::uint32_t* value);
+    int (*set)(CfgRecord* record, std::uint32_t value);
+};
+
+// The block's base and count and the fields of the two positions keep handlers of their own.
+constexpr CCfgCI::Field CCfgCI::kFields[] = {
+    // Stored in 16 bits; the field then shows what the record holds.
+    {kRmTimeout, nullptr, &CCfgCI::m_nRmTimeout, &CfgGetRmTimeout, &Set16<CfgSetRmTimeout>},
+    {kA24Base, &CCfgCI::m_strA24Base, &CCfgCI::m_dwA24Base, &CfgGetA24Base, &CfgSetA24Base},
+    {kA32Base, &CCfgCI::m_strA32Base, &CCfgCI::m_dwA32Base, &CfgGetA32Base, &CfgSetA32Base},
+};
+
 CCfgCI::CCfgCI() : CCfgPage(kTemplateId, g_pScratchCfg) {
+    static_assert(
+        std::size(kFields) == kFieldCount &&
+            [] {
+                for (int i = 0; i < kFieldCount; ++i) {
+                    if (kFields[i].index != i) {
+                        return false;
+                    }
+                }
+                return true;
+            }(),
+        "kFields must hold each field at its FieldIndex");
     static constexpr MessageMapEntry<CCfgCI> kMessageMap[] = {
         {kIdCiGlobalBase, fw::ControlEvent::Change, &CCfgCI::OnChangeCiGlobalBase},
         {kIdBlockCount, fw::ControlEvent::Change, &CCfgCI::OnChangeBlockCount},
@@ -79,13 +118,22 @@ void CCfgCI::LoadBlock() {
     m_strBlockCount = ValueToHex(m_wBlockCount);
 }
 
+void CCfgCI::LoadField(const Field& field, const CfgRecord* record) {
+    field.get(record, &(this->*field.number));
+    if (field.text != nullptr) {
+        this->*field.text = ValueToHex(this->*field.number);
+    }
+}
+
+std::uint32_t CCfgCI::Value(const Field& field) const {
+    return field.text != nullptr ? HexToValue(this->*field.text) : this->*field.number;
+}
+
 void CCfgCI::LoadPage() {
     LoadBlock();
-    CfgGetRmTimeout(m_pRecord, &m_nRmTimeout);
-    CfgGetA24Base(m_pRecord, &m_dwA24Base);
-    m_strA24Base = ValueToHex(m_dwA24Base);
-    CfgGetA32Base(m_pRecord, &m_dwA32Base);
-    m_strA32Base = ValueToHex(m_dwA32Base);
+    for (const Field& field : kFields) {
+        LoadField(field, m_pRecord);
+    }
 }
 
 bool CCfgCI::OnInitDialog() {
@@ -113,6 +161,7 @@ void CCfgCI::OnChangeBlockCount() {
     m_bBaseEditedLast = false;
 }
 
+// Not in kFields: the base and the count are stored together.
 // Leaving "CI Global Block Base:": a new base takes the typed count again, clamped to what fits
 // above it; a refused base or a count of 0 sends the user to the count.
 void CCfgCI::OnKillfocusCiGlobalBase() {
@@ -137,6 +186,7 @@ void CCfgCI::OnKillfocusCiGlobalBase() {
     UpdateData(false);
 }
 
+// Not in kFields: compared at full width (HexCount), and the base is read back with it.
 // Leaving "No. of 4K Blocks:": the whole typed number is compared, at any length, and the
 // setter, which clamps to what fits, gets at most 0xFFFF.
 void CCfgCI::OnKillfocusBlockCount() {
@@ -160,7 +210,7 @@ void CCfgCI::OnSelchangeUserCiPos() {
     UpdateData(false);
 }
 
-// Written every time the field is left with a position selected.
+// Not in kFields: written for the chosen position every time the field is left, no comparison.
 void CCfgCI::OnKillfocusUserCiValue() {
     UpdateData(true);
     if (m_nUserCiPos != kNoPosition) {
@@ -211,6 +261,7 @@ void CCfgCI::StoreResidentCi() {
     m_strResidentCiBase = ValueToHex(m_dwResidentCiBase);
 }
 
+// Not in kFields: written for the chosen position with Debug, no comparison.
 void CCfgCI::OnKillfocusResidentCiBase() {
     UpdateData(true);
     if (m_nResidentCiPos != kNoPosition) {
@@ -229,56 +280,49 @@ void CCfgCI::OnDebug() {
     UpdateData(false);
 }
 
-// The time out is stored in 16 bits; the field then shows what the record holds.
-void CCfgCI::OnKillfocusRmTimeout() {
-    const std::uint32_t old = m_nRmTimeout;
+// Leaving a field of the table: a changed value is stored and the field shows what the record
+// holds.
+void CCfgCI::OnKillfocusField(const Field& field) {
+    const std::uint32_t old = Value(field);
     UpdateData(true);
-    if (m_nRmTimeout == old) {
+    const std::uint32_t typed = Value(field);
+    if (typed == old) {
         return;
     }
-    m_nReturnValue = CfgSetRmTimeout(m_pRecord, Low16(m_nRmTimeout));
-    CfgGetRmTimeout(m_pRecord, &m_nRmTimeout);
+    m_nReturnValue = field.set(m_pRecord, typed);
+    LoadField(field, m_pRecord);
     UpdateData(false);
 }
 
-void CCfgCI::OnKillfocusBusBase(std::string& text, std::uint32_t& number,
-                                int (*set)(CfgRecord*, std::uint32_t),
-                                int (*get)(const CfgRecord*, std::uint32_t*)) {
-    const std::uint32_t old = HexToValue(text);
-    UpdateData(true);
-    const std::uint32_t value = HexToValue(text);
-    if (value == old) {
-        return;
-    }
-    m_nReturnValue = set(m_pRecord, value);
-    get(m_pRecord, &number);
-    text = ValueToHex(number);
-    UpdateData(false);
+void CCfgCI::OnKillfocusRmTimeout() {
+    OnKillfocusField(kFields[kRmTimeout]);
 }
 
 void CCfgCI::OnKillfocusA24Base() {
-    OnKillfocusBusBase(m_strA24Base, m_dwA24Base, &CfgSetA24Base, &CfgGetA24Base);
+    OnKillfocusField(kFields[kA24Base]);
 }
 
 void CCfgCI::OnKillfocusA32Base() {
-    OnKillfocusBusBase(m_strA32Base, m_dwA32Base, &CfgSetA32Base, &CfgGetA32Base);
+    OnKillfocusField(kFields[kA32Base]);
 }
 
 // Leaving the page stores what is pending, without showing it. The count follows a new base
 // only when the base was accepted.
 bool CCfgCI::OnKillActive() {
-    const std::uint32_t oldA24 = HexToValue(m_strA24Base);
-    const std::uint32_t oldA32 = HexToValue(m_strA32Base);
+    std::uint32_t old[std::size(kFields)] = {};
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+        old[i] = Value(kFields[i]);
+    }
     const std::uint32_t oldBase = HexToValue(m_strCiGlobalBase);
     const HexCount oldCount(m_strBlockCount);
-    const std::uint32_t oldTimeout = m_nRmTimeout;
     UpdateData(true);
-    if (const std::uint32_t a24 = HexToValue(m_strA24Base); a24 != oldA24) {
-        m_nReturnValue = CfgSetA24Base(m_pRecord, a24);
-    }
-    if (const std::uint32_t a32 = HexToValue(m_strA32Base); a32 != oldA32) {
-        m_nReturnValue = CfgSetA32Base(m_pRecord, a32);
-    }
+    const auto storeChanged = [&](FieldIndex i) {
+        if (const std::uint32_t typed = Value(kFields[i]); typed != old[i]) {
+            m_nReturnValue = kFields[i].set(m_pRecord, typed);
+        }
+    };
+    storeChanged(kA24Base);
+    storeChanged(kA32Base);
     const std::uint32_t base = HexToValue(m_strCiGlobalBase);
     const HexCount count(m_strBlockCount);
     if (base != oldBase || count != oldCount) {
@@ -300,9 +344,7 @@ bool CCfgCI::OnKillActive() {
     if (m_nUserCiPos != kNoPosition) {
         m_nReturnValue = CfgSetUserCiVarAddr(m_pRecord, m_nUserCiPos, HexToValue(m_strUserCiValue));
     }
-    if (m_nRmTimeout != oldTimeout) {
-        m_nReturnValue = CfgSetRmTimeout(m_pRecord, Low16(m_nRmTimeout));
-    }
+    storeChanged(kRmTimeout);
     return CCfgPage::OnKillActive();
 }
 
@@ -315,12 +357,10 @@ int CCfgCI::RevertPageToFactory() {
     status.Note(CfgSetCiGlobalBase(m_pRecord, m_dwCiGlobalBase));
     CfgGetCiBlockCount(factory, &m_wBlockCount);
     status.Note(CfgSetCiBlockCount(m_pRecord, m_wBlockCount));
-    CfgGetRmTimeout(factory, &m_nRmTimeout);
-    status.Note(CfgSetRmTimeout(m_pRecord, Low16(m_nRmTimeout)));
-    CfgGetA24Base(factory, &m_dwA24Base);
-    status.Note(CfgSetA24Base(m_pRecord, m_dwA24Base));
-    CfgGetA32Base(factory, &m_dwA32Base);
-    status.Note(CfgSetA32Base(m_pRecord, m_dwA32Base));
+    for (const Field& field : kFields) {
+        LoadField(field, factory);
+        status.Note(field.set(m_pRecord, this->*field.number));
+    }
     for (int i = 0; i < static_cast<int>(std::size(factory->residentCiBase)); ++i) {
         std::uint32_t base = 0;
         CfgGetResidentCiBase(factory, i, &base);

@@ -45,6 +45,9 @@ protected:
     int RevertPageToFactory() override;
 
 private:
+    struct Field;
+    static const Field kFields[];
+
     void OnChangeCiGlobalBase();
     void OnChangeBlockCount();
     void OnChangeResidentCiBase();
@@ -66,10 +69,12 @@ private:
     // The resident CI of the selected position: base and Debug written together, read back.
     void StoreResidentCi();
     void EnableDebugForStoredBase();
-    // Leaving a bus base field: stores a changed value and shows what the record holds.
-    void OnKillfocusBusBase(std::string& text, std::uint32_t& number,
-                            int (*set)(CfgRecord*, std::uint32_t),
-                            int (*get)(const CfgRecord*, std::uint32_t*));
+    // One pattern for the fields of the table.
+    void OnKillfocusField(const Field& field);
+    // Reads the field from record into its number member and, for a hex field, its text.
+    void LoadField(const Field& field, const CfgRecord* record);
+    // The field's value as typed.
+    std::uint32_t Value(const Field& field) const;
 
     bool m_bBaseEditedLast = true;
     std::uint32_t m_dwUserCiValue = 0;

@@ -71,7 +71,7 @@ struct Command {
 };
 
 int OnMany(const Context& c, const std::string& command, const std::string& file,
-           std::vector<cli::ChildCommand> children);
+           const std::vector<cli::ChildCommand>& children);
 int SetOrApply(const Context& c, const std::string& command, const std::string& file);
 int BackupAll(const Context& c);
 
@@ -121,11 +121,12 @@ constexpr Command kCommands[] = {
                                  {c.flags.dryRun, c.flags.keepAddresses});
          }
          std::vector<cli::ChildCommand> children;
+         children.reserve(targets.size());
          for (const cli::Target& target : targets) {
              children.push_back(
                  {target.name, ChildWords(c, {"restore", c.operands.files[0]}, target.name)});
          }
-         return OnMany(c, "restore", c.operands.files[0], std::move(children));
+         return OnMany(c, "restore", c.operands.files[0], children);
      }},
     {"set", "TARGET... NAME=VALUE...", "C+",
      "set fields by name on one or more controllers, checked as the pages check them; the plan "
@@ -160,7 +161,7 @@ constexpr Command kCommands[] = {
                                   "backup file\n");
              return cli::kExitUsage;
          }
-         return OnMany(c, "diff", targets[0].name, std::move(children));
+         return OnMany(c, "diff", targets[0].name, children);
      }},
 };
 
@@ -358,7 +359,7 @@ void ConnectLinkToStderr(cli::Progress& progress, cli::Result& result) {
 }
 
 int OnMany(const Context& c, const std::string& command, const std::string& file,
-           std::vector<cli::ChildCommand> children) {
+           const std::vector<cli::ChildCommand>& children) {
     cli::RackRun run;
     run.command = command;
     run.file = file;
@@ -401,6 +402,7 @@ int SetOrApply(const Context& c, const std::string& command, const std::string& 
     if (c.operands.targets.size() == 1) {
         return cli::Set(c.io, c.operands.targets[0], settings, source, c.flags.dryRun);
     }
+    words.reserve(settings.size());
     for (const cli::FieldSetting& setting : settings) {
         words.push_back(setting.name + "=" + setting.value);
     }
@@ -456,7 +458,7 @@ int BackupAll(const Context& c) {
                                           file,     "--json",     "--progress-lines"};
         children.push_back({resource, std::move(words)});
     }
-    return OnMany(c, "backup", folder, std::move(children));
+    return OnMany(c, "backup", folder, children);
 }
 
 // No command: the Quillon window, on a display that is known to open.

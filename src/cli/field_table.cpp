@@ -617,6 +617,13 @@ bool ParseValue(const FieldRow& row, const std::string& text, std::uint32_t* val
     return false;
 }
 
+// "page: name value".
+std::string WithValue(std::string where, const std::string& value) {
+    where += ' ';
+    where += value;
+    return where;
+}
+
 // A parsed value as the field shows it.
 std::string AsShown(const FieldRow& row, std::uint32_t value) {
     switch (row.kind) {
@@ -663,7 +670,7 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
         // A field named with the value it holds needs nothing, settable or not (a settings
         // file written by show names them all).
         if (Folded(setting->value) == Folded(shown)) {
-            plan.already.push_back(where + " " + shown);
+            plan.already.push_back(WithValue(where, shown));
             continue;
         }
         if (row.set == nullptr) {
@@ -679,8 +686,9 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
         std::uint32_t value = 0;
         std::string expected;
         if (!ParseValue(row, setting->value, &value, &expected)) {
-            plan.unknown.push_back(where + " takes " + expected + ", not \"" + setting->value +
-                                   "\"");
+            std::string line = where + " takes ";
+            line += expected + ", not \"" + setting->value + "\"";
+            plan.unknown.push_back(line);
             continue;
         }
         CfgRecord attempt = *record;
@@ -692,7 +700,9 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
         }
         const std::string stored = row.text(attempt, field.position);
         if (Folded(stored) != Folded(AsShown(row, value))) {
-            plan.notes.push_back(where + " " + setting->value + ": the setter stores " + stored);
+            std::string line = where + " ";
+            line += setting->value + ": the setter stores " + stored;
+            plan.notes.push_back(line);
         }
         *record = attempt;
     }

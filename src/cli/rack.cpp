@@ -90,6 +90,7 @@ bool Start(const std::string& program, Child& child) {
     std::vector<std::string> words = {program};
     words.insert(words.end(), child.command->arguments.begin(), child.command->arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
@@ -235,7 +236,8 @@ public:
                 state = ProgressLine(child.step.empty() ? "starting" : child.step, child.doneMs,
                                      child.totalMs, room);
             }
-            std::string line = name + " " + state;
+            std::string line = name + " ";
+            line += state;
             if (static_cast<int>(line.size()) > columns - 1) {
                 line.resize(static_cast<std::size_t>(std::max(1, columns - 1)));
             }

@@ -86,6 +86,9 @@ void SheetSignals::OnSignal() {
     }
     if (!closer_.isActive()) {
         closer_.start();
+        if (onFirst_) {
+            onFirst_(g_received);
+        }
         CloseTopWindow();
     }
 }

@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -25,6 +27,9 @@ public:
 
     // The first signal received, 0 for none.
     int received() const;
+    // Called with the first signal, in the loop, before the modal window on top is closed: the
+    // Quillon window passes it on to the operations it runs and closes once they have ended.
+    void SetOnFirst(std::function<void(int)> onFirst) { onFirst_ = std::move(onFirst); }
 
 private:
     void OnSignal();
@@ -32,4 +37,5 @@ private:
 
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer closer_;
+    std::function<void(int)> onFirst_;
 };

@@ -2,6 +2,9 @@
 
 #include "cli/outside_text.h"
 
+#include <QBrush>
+#include <QColor>
+
 #include <algorithm>
 
 namespace window {
@@ -41,8 +44,8 @@ int InstrumentModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant InstrumentModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const char* const kHeaders[kColumnCount] = {"Resource", "Manufacturer", "Model",
-                                                       "Serial",   "Firmware",     "Status"};
+    static const char* const kHeaders[kColumnCount] = {
+        "Resource", "Manufacturer", "Model", "Serial", "Firmware", "Operation", "Status"};
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= kColumnCount) {
         return {};
@@ -57,6 +60,9 @@ QVariant InstrumentModel::data(const QModelIndex& index, int role) const {
     const InstrumentRow& r = row(index.row());
     if (role == Qt::ToolTipRole && index.column() == kStatus) {
         return StatusText(r);
+    }
+    if (index.column() == kOperation) {
+        return OperationData(r, role);
     }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
@@ -77,6 +83,29 @@ QVariant InstrumentModel::data(const QModelIndex& index, int role) const {
         return Outside(r.answer.firmware);
     case kStatus:
         return StatusText(r);
+    default:
+        return {};
+    }
+}
+
+QVariant InstrumentModel::OperationData(const InstrumentRow& r, int role) {
+    // While an operation runs, its share done (the delegate draws it as a bar); then the
+    // outcome, green when nothing is left to do, red otherwise.
+    const bool running = r.permille >= 0;
+    switch (role) {
+    case kPermilleRole:
+        return running ? QVariant(r.permille) : QVariant();
+    case Qt::DisplayRole:
+        return running ? QVariant() : QVariant(r.outcome);
+    case Qt::AccessibleTextRole:
+        return running ? QStringLiteral("%1% done").arg(r.permille / 10) : r.outcome;
+    case Qt::ToolTipRole:
+        return running ? r.busy : r.outcomeSentence;
+    case Qt::BackgroundRole:
+        if (running || r.outcome.isEmpty()) {
+            return {};
+        }
+        return QBrush(r.outcomeGood ? QColor(0xc8, 0xf0, 0xc8) : QColor(0xf8, 0xc8, 0xc8));
     default:
         return {};
     }
@@ -129,6 +158,10 @@ void InstrumentModel::SetListed(const std::vector<std::string>& resources) {
         for (const InstrumentRow& old : rows_) {
             if (old.kind == RowKind::Instrument && old.resource == r.resource) {
                 r.busy = old.busy;
+                r.permille = old.permille;
+                r.outcome = old.outcome;
+                r.outcomeSentence = old.outcomeSentence;
+                r.outcomeGood = old.outcomeGood;
             }
         }
         rows.push_back(std::move(r));
@@ -206,6 +239,24 @@ void InstrumentModel::SetAnswer(const cli::InstrumentAnswer& answer) {
 void InstrumentModel::SetBusy(const QString& resource, const QString& busy) {
     if (const std::optional<int> at = Find(RowKind::Instrument, resource)) {
         rows_[static_cast<std::size_t>(*at)].busy = busy;
+        ChangedRow(*at);
+    }
+}
+
+void InstrumentModel::SetProgress(const QString& resource, int permille) {
+    if (const std::optional<int> at = Find(RowKind::Instrument, resource)) {
+        rows_[static_cast<std::size_t>(*at)].permille = permille;
+        ChangedRow(*at);
+    }
+}
+
+void InstrumentModel::SetOutcome(const QString& resource, const QString& outcome,
+                                 const QString& sentence, bool good) {
+    if (const std::optional<int> at = Find(RowKind::Instrument, resource)) {
+        InstrumentRow& r = rows_[static_cast<std::size_t>(*at)];
+        r.outcome = outcome;
+        r.outcomeSentence = sentence;
+        r.outcomeGood = good;
         ChangedRow(*at);
     }
 }

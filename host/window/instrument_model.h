@@ -35,12 +35,27 @@ struct InstrumentRow {
     bool typed = false;    // a name the user typed that the library does not list
     RowState state = RowState::Identifying;
     cli::InstrumentAnswer answer;
-    QString busy; // what an operation under way on it is doing, empty when none
+    QString busy;      // what an operation under way on it is doing, empty when none
+    int permille = -1; // how far the operation under way is, -1 when none runs
+    QString outcome;   // the last operation's outcome ("verified", "failed"), empty before one
+    QString outcomeSentence; // the same said whole
+    bool outcomeGood = true;
 };
 
 class InstrumentModel : public QAbstractTableModel {
 public:
-    enum Column { kResource, kManufacturer, kModel, kSerial, kFirmware, kStatus, kColumnCount };
+    enum Column {
+        kResource,
+        kManufacturer,
+        kModel,
+        kSerial,
+        kFirmware,
+        kOperation,
+        kStatus,
+        kColumnCount
+    };
+    // The operation column's share done (an int in thousandths) while one runs.
+    static constexpr int kPermilleRole = Qt::UserRole + 1;
 
     explicit InstrumentModel(QObject* parent = nullptr);
 
@@ -67,6 +82,11 @@ public:
     void SetAnswer(const cli::InstrumentAnswer& answer);
     // What an operation is doing on the row of resource; empty when it has ended.
     void SetBusy(const QString& resource, const QString& busy);
+    // How far the operation on it is, in thousandths; -1 when none runs.
+    void SetProgress(const QString& resource, int permille);
+    // The outcome of the operation that ended on it.
+    void SetOutcome(const QString& resource, const QString& outcome, const QString& sentence,
+                    bool good);
 
     const InstrumentRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
     std::optional<int> Find(RowKind kind, const QString& resource) const;
@@ -82,6 +102,7 @@ public:
     static bool CanOperate(const InstrumentRow& row);
 
 private:
+    static QVariant OperationData(const InstrumentRow& row, int role);
     void ChangedRow(int index);
 
     std::vector<InstrumentRow> rows_;

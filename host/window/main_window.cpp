@@ -2,12 +2,15 @@
 
 #include "interface_list.h"
 #include "operation_runner.h"
+#include "progress_delegate.h"
 #include "search_job.h"
 #include "ui_main_window.h"
 
 #include "cli/outside_text.h"
+#include "cli/rack.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -24,6 +27,7 @@
 #include <QSettings>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <utility>
 
 namespace window {
@@ -36,12 +40,28 @@ constexpr const char* kApplication = "quillon";
 constexpr const char* kGeometryKey = "window/geometry";
 constexpr const char* kFolderKey = "files/lastFolder";
 constexpr const char* kFileFilter = "Configuration backups (*.json);;All files (*)";
+// The children that run at once; more wait for one to end.
+constexpr std::size_t kMaxChildren = 32;
+// How often the window looks whether it can close after a signal.
+constexpr int kEndPollMs = 50;
 
 // What the row's status says an operation on it is doing.
 QString BusyText(OperationKind kind, const QString& step) {
     static const char* const kVerbs[] = {"saving", "reading the changes", "restoring", "comparing"};
     return QStringLiteral("%1: %2").arg(QLatin1String(kVerbs[static_cast<int>(kind)]),
                                         step.toLower());
+}
+
+// The outcome sentence with the warnings and changes below it.
+QString DetailedSentence(const OperationRequest& request, const OperationOutcome& outcome) {
+    QString text = OutcomeSentence(request, outcome);
+    for (const QString& warning : outcome.warnings) {
+        text += QStringLiteral("\nWarning: ") + warning;
+    }
+    for (const FieldChangeText& change : outcome.changes) {
+        text += QStringLiteral("\n  ") + ChangeText(change);
+    }
+    return text;
 }
 
 // "gpib-vxi0-1.json" for GPIB-VXI0::1::INSTR: the name a backup of it is offered.
@@ -68,6 +88,8 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
       module_(options_.modulePath), search_(std::make_unique<SearchJob>(options_.visaLibrary)) {
     ui_->setupUi(this);
     ui_->instrumentView->setModel(&model_);
+    ui_->instrumentView->setItemDelegateForColumn(InstrumentModel::kOperation,
+                                                  new ProgressDelegate(ui_->instrumentView));
     ui_->instrumentView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui_->instrumentView->horizontalHeader()->setStretchLastSection(true);
     ui_->noticeLabel->hide();
@@ -120,6 +142,9 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
     connect(search_.get(), &SearchJob::libraryReported, this, &MainWindow::OnLibrary);
     connect(search_.get(), &SearchJob::answered, this, &MainWindow::OnAnswer);
     connect(search_.get(), &SearchJob::finished, this, &MainWindow::OnSearchEnded);
+
+    ender_.setInterval(kEndPollMs);
+    connect(&ender_, &QTimer::timeout, this, &MainWindow::EndIfDone);
 
     const QSettings settings{QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication)};
     restoreGeometry(settings.value(QLatin1String(kGeometryKey)).toByteArray());
@@ -251,10 +276,46 @@ const InstrumentRow* MainWindow::Selected(bool forOperation) {
         return nullptr;
     }
     const InstrumentRow& row = model_.row(at);
+    const QString why = WhyNot(row, forOperation);
+    if (why.isEmpty()) {
+        return &row;
+    }
+    ShowOutcome(why, false);
+    return nullptr;
+}
+
+QStringList MainWindow::SelectedForOperation() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : ui_->instrumentView->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    if (rows.size() < 2) {
+        const InstrumentRow* row = Selected(true);
+        return row != nullptr ? QStringList{row->resource} : QStringList{};
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList resources;
+    QStringList refusals;
+    for (const int at : rows) {
+        const QString why = WhyNot(model_.row(at), true);
+        if (why.isEmpty()) {
+            resources << model_.row(at).resource;
+        } else {
+            refusals << why;
+        }
+    }
+    if (!refusals.isEmpty()) {
+        ShowOutcome(refusals.join(QLatin1Char('\n')), false);
+        return {};
+    }
+    return resources;
+}
+
+QString MainWindow::WhyNot(const InstrumentRow& row, bool forOperation) {
     const bool can =
         forOperation ? InstrumentModel::CanOperate(row) : InstrumentModel::CanConfigure(row);
     if (can) {
-        return &row;
+        return {};
     }
     QString why;
     if (!row.busy.isEmpty()) {
@@ -266,8 +327,7 @@ const InstrumentRow* MainWindow::Selected(bool forOperation) {
     } else {
         why = QStringLiteral("%1 %2.").arg(row.resource, InstrumentModel::StatusText(row));
     }
-    ShowOutcome(why, false);
-    return nullptr;
+    return why;
 }
 
 void MainWindow::Configure() {
@@ -318,7 +378,7 @@ void MainWindow::Configure() {
                               .arg(chosen.resource),
                     result.result == 0);
     }
-    if (chosen.kind == RowKind::Instrument) {
+    if (chosen.kind == RowKind::Instrument && endSignal_ == 0) {
         Identify(chosen.resource);
     }
     UpdateActions();
@@ -370,11 +430,23 @@ QString MainWindow::AskFile(const QString& caption, bool forSaving, const QStrin
 }
 
 void MainWindow::Save() {
-    const InstrumentRow* row = Selected(true);
-    if (row == nullptr) {
+    const QStringList resources = SelectedForOperation();
+    if (resources.size() > 1) {
+        QSettings settings{QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication)};
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Save Configurations of %1 Controllers").arg(resources.size()),
+            settings.value(QLatin1String(kFolderKey), QDir::homePath()).toString(),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        if (!folder.isEmpty()) {
+            settings.setValue(QLatin1String(kFolderKey), folder);
+            StartSaves(resources, folder);
+        }
         return;
     }
-    const QString resource = row->resource;
+    if (resources.isEmpty()) {
+        return;
+    }
+    const QString resource = resources.front();
     const QString file = AskFile(QStringLiteral("Save Configuration of %1").arg(resource), true,
                                  SuggestedFile(resource));
     if (!file.isEmpty()) {
@@ -383,15 +455,17 @@ void MainWindow::Save() {
 }
 
 void MainWindow::Restore() {
-    const InstrumentRow* row = Selected(true);
-    if (row == nullptr) {
+    const QStringList resources = SelectedForOperation();
+    if (resources.isEmpty()) {
         return;
     }
-    const QString resource = row->resource;
+    const QString targets = resources.size() == 1
+                                ? resources.front()
+                                : QStringLiteral("%1 Controllers").arg(resources.size());
     const QString file =
-        AskFile(QStringLiteral("Restore Configuration to %1").arg(resource), false, {});
+        AskFile(QStringLiteral("Restore Configuration to %1").arg(targets), false, {});
     if (!file.isEmpty()) {
-        StartOperation({OperationKind::Preview, resource, file, false});
+        StartRestore(resources, file);
     }
 }
 
@@ -407,11 +481,55 @@ void MainWindow::Compare() {
     }
 }
 
+bool MainWindow::AnyBusy(const QStringList& resources) {
+    for (const QString& resource : resources) {
+        if (runners_.count(resource) != 0) {
+            ShowOutcome(QStringLiteral("%1 is busy with another operation; wait until it ends.")
+                            .arg(resource),
+                        false);
+            return true;
+        }
+    }
+    return false;
+}
+
+int MainWindow::NewBatch(const QString& file, const QStringList& resources) {
+    Batch& batch = batches_[++lastBatch_];
+    batch.file = file;
+    batch.resources = resources;
+    batch.pending = static_cast<int>(resources.size());
+    return lastBatch_;
+}
+
+bool MainWindow::StartRestore(const QStringList& resources, const QString& file) {
+    if (resources.isEmpty() || endSignal_ != 0 || AnyBusy(resources)) {
+        return false;
+    }
+    const int batch = NewBatch(file, resources);
+    for (const QString& resource : resources) {
+        StartOperation({OperationKind::Preview, resource, file, false, batch});
+    }
+    return true;
+}
+
+bool MainWindow::StartSaves(const QStringList& resources, const QString& folder) {
+    if (resources.isEmpty() || endSignal_ != 0 || AnyBusy(resources)) {
+        return false;
+    }
+    const int batch = NewBatch(folder, resources);
+    for (const QString& resource : resources) {
+        const QString file = QDir(folder).filePath(
+            QString::fromStdString(cli::BackupFileName(resource.toStdString())));
+        StartOperation({OperationKind::Save, resource, file, false, batch});
+    }
+    return true;
+}
+
 bool MainWindow::StartOperation(const OperationRequest& request) {
-    if (runners_.count(request.resource) != 0) {
-        ShowOutcome(QStringLiteral("%1 is busy with another operation; wait until it ends.")
-                        .arg(request.resource),
-                    false);
+    if (request.batch == 0 && request.kind == OperationKind::Preview) {
+        return StartRestore({request.resource}, request.file);
+    }
+    if (endSignal_ != 0 || AnyBusy({request.resource})) {
         return false;
     }
     auto runner = std::make_unique<OperationRunner>(options_.program, request);
@@ -421,15 +539,27 @@ bool MainWindow::StartOperation(const OperationRequest& request) {
     connect(started, &OperationRunner::finished, this,
             [this, started](const OperationOutcome& outcome) { OnEnded(started, outcome); });
     runners_[request.resource] = std::move(runner);
-    shown_ = started;
+    model_.SetOutcome(request.resource, {}, {}, true);
     ui_->outcomeLabel->clear();
-    started->Start();
+    if (runners_.size() - waiting_.size() > kMaxChildren) {
+        waiting_.push_back(started);
+        model_.SetBusy(request.resource, BusyText(request.kind, QStringLiteral("waiting")));
+        model_.SetProgress(request.resource, 0);
+    } else {
+        Launch(started);
+    }
     UpdateActions();
     return true;
 }
 
+void MainWindow::Launch(OperationRunner* runner) {
+    shown_ = runner;
+    runner->Start();
+}
+
 void MainWindow::OnStep(const OperationRunner* runner, const OperationStep& step) {
     model_.SetBusy(runner->request().resource, BusyText(runner->request().kind, step.text));
+    model_.SetProgress(runner->request().resource, step.permille);
     if (runner == shown_) {
         ui_->stepLabel->setText(
             QStringLiteral("%1: %2").arg(runner->request().resource, step.text));
@@ -440,6 +570,7 @@ void MainWindow::OnStep(const OperationRunner* runner, const OperationStep& step
 void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcome) {
     const OperationRequest request = runner->request();
     model_.SetBusy(request.resource, {});
+    model_.SetProgress(request.resource, -1);
     if (runner == shown_) {
         shown_ = nullptr;
         ui_->operationProgress->setValue(ui_->operationProgress->maximum());
@@ -448,59 +579,169 @@ void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcom
     // The runner goes once its signal has returned.
     runners_.at(request.resource).release()->deleteLater();
     runners_.erase(request.resource);
+    if (!waiting_.empty() && endSignal_ == 0) {
+        Launch(waiting_.front());
+        waiting_.pop_front();
+    }
     UpdateActions();
 
-    if (request.kind == OperationKind::Preview && outcome.outcome == QLatin1String("dry run")) {
-        ConfirmRestore(request, outcome);
-    } else {
-        QString text = OutcomeSentence(request, outcome);
-        for (const QString& warning : outcome.warnings) {
-            text += QStringLiteral("\nWarning: ") + warning;
-        }
-        for (const FieldChangeText& change : outcome.changes) {
-            text += QStringLiteral("\n  ") + ChangeText(change);
-        }
-        ShowOutcome(text, OutcomeIsSuccess(outcome));
+    const bool preview =
+        request.kind == OperationKind::Preview && outcome.outcome == QLatin1String("dry run");
+    if (!preview) {
+        model_.SetOutcome(request.resource, outcome.outcome, OutcomeSentence(request, outcome),
+                          OutcomeIsSuccess(outcome));
     }
-    if (request.kind == OperationKind::Restore) {
+    if (request.batch != 0) {
+        EndedInBatch(request, outcome);
+    } else {
+        ShowOutcome(DetailedSentence(request, outcome), OutcomeIsSuccess(outcome));
+    }
+    if (request.kind == OperationKind::Restore && endSignal_ == 0) {
         Identify(request.resource);
     }
     emit operationEnded(request, outcome);
 }
 
-void MainWindow::ConfirmRestore(const OperationRequest& preview, const OperationOutcome& outcome) {
+void MainWindow::EndedInBatch(const OperationRequest& request, const OperationOutcome& outcome) {
+    const auto found = batches_.find(request.batch);
+    if (found == batches_.end()) {
+        return;
+    }
+    Batch& batch = found->second;
+    if (request.kind == OperationKind::Preview) {
+        batch.previews[request.resource] = outcome;
+    }
+    if (request.kind != OperationKind::Preview || outcome.outcome != QLatin1String("dry run")) {
+        batch.sentences[request.resource] = DetailedSentence(request, outcome);
+        batch.allGood = batch.allGood && OutcomeIsSuccess(outcome);
+    }
+    if (--batch.pending > 0) {
+        if (request.kind != OperationKind::Preview) {
+            ShowBatch(batch);
+        }
+        return;
+    }
+    if (request.kind == OperationKind::Preview && endSignal_ == 0) {
+        ConfirmRestore(request.batch);
+        return;
+    }
+    ShowBatch(batch);
+    batches_.erase(found);
+}
+
+void MainWindow::ShowBatch(const Batch& batch) {
+    QStringList lines;
+    for (const QString& resource : batch.resources) {
+        const auto sentence = batch.sentences.find(resource);
+        if (sentence != batch.sentences.end()) {
+            lines << sentence->second;
+        }
+    }
+    ShowOutcome(lines.join(QLatin1Char('\n')), batch.allGood);
+}
+
+void MainWindow::ConfirmRestore(int id) {
+    Batch& batch = batches_.at(id);
+    QStringList targets;
+    bool warned = false;
+    QString details;
+    for (const QString& resource : batch.resources) {
+        const OperationOutcome& outcome = batch.previews[resource];
+        if (outcome.outcome != QLatin1String("dry run")) {
+            continue;
+        }
+        targets << resource;
+        warned = warned || !outcome.warnings.isEmpty();
+        for (const QString& warning : outcome.warnings) {
+            details += QStringLiteral("Warning: ") + warning + QStringLiteral("\n\n");
+        }
+        details += QStringLiteral("Changes to %1:\n").arg(resource);
+        for (const FieldChangeText& change : outcome.changes) {
+            details += QStringLiteral("  ") + ChangeText(change) + QLatin1Char('\n');
+        }
+        details += QLatin1Char('\n');
+    }
+    if (targets.isEmpty()) {
+        // Each had nothing to write or failed: its row says so.
+        ShowBatch(batch);
+        batches_.erase(id);
+        return;
+    }
+    const QString names = targets.join(QStringLiteral(", "));
     QMessageBox box(QMessageBox::Question, QStringLiteral("Restore Configuration"),
                     QStringLiteral("Write the configuration of %1 to %2?")
-                        .arg(QFileInfo(preview.file).fileName(), preview.resource),
+                        .arg(QFileInfo(batch.file).fileName(), names),
                     QMessageBox::NoButton, this);
-    QString details;
-    for (const QString& warning : outcome.warnings) {
-        details += QStringLiteral("Warning: ") + warning + QStringLiteral("\n\n");
-    }
-    details += QStringLiteral("Changes to %1:\n").arg(preview.resource);
-    for (const FieldChangeText& change : outcome.changes) {
-        details += QStringLiteral("  ") + ChangeText(change) + QLatin1Char('\n');
-    }
     box.setInformativeText(details.trimmed());
     QPushButton* write = box.addButton(QStringLiteral("&Write"), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(write);
-    QCheckBox keep(QStringLiteral("&Keep %1's own VXI logical address and GPIB primary address")
-                       .arg(preview.resource));
-    if (!outcome.warnings.isEmpty()) {
+    QCheckBox keep(
+        targets.size() == 1
+            ? QStringLiteral("&Keep %1's own VXI logical address and GPIB primary address")
+                  .arg(names)
+            : QStringLiteral("&Keep each controller's own VXI logical address and GPIB primary "
+                             "address"));
+    if (warned) {
         box.setCheckBox(&keep);
     }
     box.exec();
     activateWindow();
-    if (box.clickedButton() != write) {
-        ShowOutcome(
-            QStringLiteral("Not restored: nothing was written to %1.").arg(preview.resource), true);
+    // The batch may have gone while the question was up (a signal).
+    const auto found = batches_.find(id);
+    if (found == batches_.end()) {
         return;
     }
-    OperationRequest restore = preview;
-    restore.kind = OperationKind::Restore;
-    restore.keepAddresses = keep.isChecked();
-    StartOperation(restore);
+    if (box.clickedButton() != write || endSignal_ != 0) {
+        QString text = QStringLiteral("Not restored: nothing was written to %1.").arg(names);
+        for (const auto& [resource, sentence] : found->second.sentences) {
+            text += QLatin1Char('\n') + sentence;
+        }
+        ShowOutcome(text, true);
+        batches_.erase(found);
+        return;
+    }
+    found->second.pending = static_cast<int>(targets.size());
+    for (const QString& resource : targets) {
+        StartOperation(
+            {OperationKind::Restore, resource, found->second.file, keep.isChecked(), id});
+    }
+    ShowBatch(found->second);
+}
+
+void MainWindow::EndOnSignal(int number) {
+    if (endSignal_ != 0) {
+        return;
+    }
+    endSignal_ = number;
+    // The operations not started yet are dropped; the running ones end with their close step.
+    for (OperationRunner* runner : waiting_) {
+        const QString resource = runner->request().resource;
+        model_.SetBusy(resource, {});
+        model_.SetProgress(resource, -1);
+        runners_.erase(resource);
+    }
+    waiting_.clear();
+    for (const auto& [resource, runner] : runners_) {
+        runner->Signal(number);
+    }
+    statusBar()->showMessage(
+        runners_.empty() ? QStringLiteral("Stopping on a signal...")
+                         : QStringLiteral("Stopping on a signal: waiting for %1 operation(s) to "
+                                          "end with their close step...")
+                               .arg(runners_.size()));
+    ender_.start();
+    EndIfDone();
+}
+
+void MainWindow::EndIfDone() {
+    // Closes once no operation, no sheet and no dialog is left (the signals close those).
+    if (endSignal_ == 0 || configuring_ || !runners_.empty() ||
+        QApplication::activeModalWidget() != nullptr) {
+        return;
+    }
+    ender_.stop();
+    close();
 }
 
 void MainWindow::ShowOutcome(const QString& text, bool good) {
@@ -514,7 +755,7 @@ void MainWindow::UpdateActions() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (!runners_.empty()) {
+    if (!runners_.empty() && endSignal_ == 0) {
         QStringList busy;
         for (const auto& [resource, runner] : runners_) {
             busy << resource;

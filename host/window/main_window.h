@@ -10,6 +10,10 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,8 +53,20 @@ public:
     void Compare();
     // Adds the name in the resource field as a row and identifies it.
     void AddTyped();
-    // Starts an operation without a file dialog (the actions above ask for the file first).
+    // Starts an operation without a file dialog (the actions above ask for the file first). A
+    // preview is the first half of a restore: its confirmation writes.
     bool StartOperation(const OperationRequest& request);
+    // A restore of one file onto several controllers: a preview of each, one confirmation for
+    // all, then the writes, each in its own row. False, with the reason shown, when one is busy.
+    bool StartRestore(const QStringList& resources, const QString& file);
+    // Each controller's configuration saved into folder under the name backup --all gives it.
+    bool StartSaves(const QStringList& resources, const QString& folder);
+    // The selected rows' resources for an operation (the current row when none is selected),
+    // or none with the reason said in the window.
+    QStringList SelectedForOperation();
+    // A signal the process received: passed on to the operations' children, which end with
+    // their close step; the window closes once they and any sheet have ended.
+    void EndOnSignal(int number);
     bool searching() const;
     bool operating() const { return !runners_.empty(); }
 
@@ -69,12 +85,29 @@ private:
     void OnSearchEnded();
     void OnStep(const OperationRunner* runner, const OperationStep& step);
     void OnEnded(OperationRunner* runner, const OperationOutcome& outcome);
-    void ConfirmRestore(const OperationRequest& preview, const OperationOutcome& outcome);
+    // Operations started together: the file, the controllers, and what has ended of them.
+    struct Batch {
+        QString file;
+        QStringList resources;
+        std::map<QString, OperationOutcome> previews;
+        std::map<QString, QString> sentences;
+        bool allGood = true;
+        int pending = 0;
+    };
+    int NewBatch(const QString& file, const QStringList& resources);
+    bool AnyBusy(const QStringList& resources);
+    void Launch(OperationRunner* runner);
+    void EndedInBatch(const OperationRequest& request, const OperationOutcome& outcome);
+    void ConfirmRestore(int batch);
+    void ShowBatch(const Batch& batch);
+    void EndIfDone();
     void UpdateActions();
     void ShowNotice();
     void ShowOutcome(const QString& text, bool good);
     // The selected row, or nothing with the reason said in the window.
     const InstrumentRow* Selected(bool forOperation);
+    // Why an action cannot act on a row now, empty when it can.
+    static QString WhyNot(const InstrumentRow& row, bool forOperation);
     QString AskFile(const QString& caption, bool forSaving, const QString& suggested);
     void Identify(const QString& resource);
 
@@ -84,6 +117,11 @@ private:
     ModuleHost module_;
     std::unique_ptr<SearchJob> search_;
     std::map<QString, std::unique_ptr<OperationRunner>> runners_;
+    std::deque<OperationRunner*> waiting_; // runners not started: as many run at once as fit
+    std::map<int, Batch> batches_;
+    int lastBatch_ = 0;
+    int endSignal_ = 0; // the signal the window is ending on, 0 for none
+    QTimer ender_;
     const OperationRunner* shown_ = nullptr; // the runner the progress bar follows
     cli::VisaLibraryReport library_;
     bool libraryKnown_ = false;

@@ -151,7 +151,10 @@ QString OutcomeSentence(const OperationRequest& request, const OperationOutcome&
     QString sentence = QStringLiteral("Failed: %1");
     for (const Sentence& entry : kSentences) {
         if (outcome.outcome == QLatin1String(entry.outcome)) {
-            sentence = QString::fromLatin1(entry.text).arg(request.resource, request.file);
+            // Some sentences name the controller alone.
+            const QString text = QString::fromLatin1(entry.text);
+            sentence = text.contains(QLatin1String("%2")) ? text.arg(request.resource, request.file)
+                                                          : text.arg(request.resource);
             break;
         }
     }

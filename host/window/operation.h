@@ -24,6 +24,7 @@ struct OperationRequest {
     QString resource;
     QString file;
     bool keepAddresses = false;
+    int batch = 0; // the window's batch of operations on several controllers; 0 for none
 };
 
 // The words after the program's name: the command, --json for the document and

@@ -2,7 +2,10 @@
 
 #include "cli/progress.h"
 
+#include <csignal>
 #include <utility>
+
+#include <unistd.h>
 
 namespace window {
 
@@ -19,6 +22,9 @@ OperationRunner::OperationRunner(QString program, OperationRequest request, QObj
     connect(&process_, &QProcess::finished, this, &OperationRunner::Ended);
     connect(&process_, &QProcess::errorOccurred, this, &OperationRunner::Failed);
     connect(&process_, &QProcess::readyReadStandardError, this, &OperationRunner::ReadErr);
+    // A process group of its own: a terminal's Ctrl+C reaches the window alone, which passes it
+    // on once; a second one at the child would end it during its close step.
+    process_.setChildProcessModifier([] { setpgid(0, 0); });
 }
 
 OperationRunner::~OperationRunner() {
@@ -36,6 +42,12 @@ void OperationRunner::Start() {
     ticker_.start();
     emit progressed(StepAt(request_.kind, 0));
     process_.start(program_, OperationArguments(request_));
+}
+
+void OperationRunner::Signal(int number) {
+    if (process_.state() != QProcess::NotRunning && process_.processId() > 0) {
+        ::kill(static_cast<pid_t>(process_.processId()), number);
+    }
 }
 
 void OperationRunner::Tick() {

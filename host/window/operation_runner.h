@@ -22,6 +22,8 @@ public:
     OperationRunner& operator=(const OperationRunner&) = delete;
 
     void Start();
+    // Passes a signal on to the child, which ends its session with its close step.
+    void Signal(int number);
     const OperationRequest& request() const { return request_; }
     bool running() const { return running_; }
 

@@ -3,6 +3,7 @@
 #include "cli/controller.h"
 #include "interface_list.h"
 #include "main_window.h"
+#include "sheet_signals.h"
 
 #include <QApplication>
 
@@ -13,6 +14,11 @@ int RunQuillonWindow(int argc, char** argv, const std::string& modulePath) {
     QApplication app(argcKept, argv);
     window::MainWindow main({modulePath, QCoreApplication::applicationFilePath(),
                              cli::VisaLibraryName(), window::GpibDriverLibraryName()});
+    // A signal closes a sheet as Cancel (its close step runs), is passed on to the operations'
+    // children, and closes the window once they have ended; a second one ends at once.
+    SheetSignals endings;
+    endings.SetOnFirst([&main](int number) { main.EndOnSignal(number); });
     main.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return endings.received() != 0 ? 128 + endings.received() : status;
 }

@@ -446,7 +446,7 @@ void MainWindow::Save() {
     if (resources.isEmpty()) {
         return;
     }
-    const QString resource = resources.front();
+    const QString& resource = resources.front();
     const QString file = AskFile(QStringLiteral("Save Configuration of %1").arg(resource), true,
                                  SuggestedFile(resource));
     if (!file.isEmpty()) {

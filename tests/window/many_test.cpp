@@ -1,7 +1,8 @@
 // The window's operations on several selected controllers at once, on the offscreen platform
 // with a stand-in for quillon: one file restored onto each (the previews, one confirmation for
 // all, the writes side by side, each row with its progress and outcome, one of them failing),
-// a second operation on a busy one refused, and a signal passed on to the children.
+// a second operation on a busy one refused, several saved into a folder, and a signal passed on
+// to the children.
 #include "main_window.h"
 #include "window_fixture.h"
 
@@ -153,6 +154,25 @@ TEST_F(ManyTest, OneFileIsRestoredOntoEachSelectedControllerInItsOwnRow) {
     EXPECT_TRUE(Outcome().contains(QLatin1String("Written and verified: ") + kFirst))
         << Outcome().toStdString();
     EXPECT_TRUE(Outcome().contains(QLatin1String("Not written: ") + kThird));
+}
+
+TEST_F(ManyTest, SeveralAreSavedIntoAFolderUnderTheirBackupNames) {
+    QSignalSpy ended(main_.get(), &MainWindow::operationEnded);
+    const QString folder = QString::fromStdString(dir_.string());
+    ASSERT_TRUE(main_->StartSaves({kFirst, kSecond}, folder));
+    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_TRUE(ended.count() == 2 || ended.wait(20000));
+    QStringList files;
+    for (const QList<QVariant>& call : ended) {
+        files << call.at(0).value<window::OperationRequest>().file;
+    }
+    files.sort();
+    EXPECT_EQ(files, (QStringList{folder + QStringLiteral("/gpib-vxi0-0.json"),
+                                  folder + QStringLiteral("/gpib-vxi0-1.json")}));
+    EXPECT_EQ(Row(kFirst).outcome.toStdString(), "saved");
+    EXPECT_EQ(Row(kSecond).outcome.toStdString(), "saved");
+    EXPECT_TRUE(Outcome().contains(QLatin1String("Saved the configuration of ") + kFirst));
+    EXPECT_TRUE(Outcome().contains(QLatin1String("Saved the configuration of ") + kSecond));
 }
 
 TEST_F(ManyTest, ASignalIsPassedOnToTheChildrenAndTheWindowClosesWhenTheyHaveEnded) {

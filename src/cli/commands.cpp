@@ -140,6 +140,12 @@ const char* OpenFailure(const Controller& controller) {
                                                                          : kOutcomeFailed;
 }
 
+// A controller that could not be opened: the outcome says why, the close step ends it.
+int NotOpened(const CommandIo& io, Controller& controller) {
+    Outcome(io, OpenFailure(controller), kExitFailed);
+    return Finish(io, controller, kExitFailed);
+}
+
 // Reads the target whole; a controller is opened and closed again. The exit status, or
 // nothing when the configuration is loaded.
 std::optional<int> Load(const CommandIo& io, const Target& target, Loaded* loaded,
@@ -399,8 +405,7 @@ int Restore(const CommandIo& io, const std::string& file, const Target& target,
     const std::string name = Shown(target.name);
     Controller controller(*io.progress);
     if (!controller.Open(target.name)) {
-        Outcome(io, OpenFailure(controller), kExitFailed);
-        return Finish(io, controller, kExitFailed);
+        return NotOpened(io, controller);
     }
     CfgRecord held = controller.Held();
     CfgRecord wanted{};
@@ -450,8 +455,7 @@ int Set(const CommandIo& io, const Target& target, const std::vector<FieldSettin
     const std::string name = Shown(target.name);
     Controller controller(*io.progress);
     if (!controller.Open(target.name)) {
-        Outcome(io, OpenFailure(controller), kExitFailed);
-        return Finish(io, controller, kExitFailed);
+        return NotOpened(io, controller);
     }
     CfgRecord held = controller.Held();
     CfgRecord wanted = held;

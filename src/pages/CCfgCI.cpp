@@ -51,17 +51,8 @@ constexpr CCfgCI::Field CCfgCI::kFields[] = {
 };
 
 CCfgCI::CCfgCI() : CCfgPage(kTemplateId, g_pScratchCfg) {
-    static_assert(
-        std::size(kFields) == kFieldCount &&
-            [] {
-                for (int i = 0; i < kFieldCount; ++i) {
-                    if (kFields[i].index != i) {
-                        return false;
-                    }
-                }
-                return true;
-            }(),
-        "kFields must hold each field at its FieldIndex");
+    static_assert(std::size(kFields) == kFieldCount && IndexedInOrder(kFields),
+                  "kFields must hold each field at its FieldIndex");
     static constexpr MessageMapEntry<CCfgCI> kMessageMap[] = {
         {kIdCiGlobalBase, fw::ControlEvent::Change, &CCfgCI::OnChangeCiGlobalBase},
         {kIdBlockCount, fw::ControlEvent::Change, &CCfgCI::OnChangeBlockCount},

@@ -61,17 +61,8 @@ constexpr CCfgpSOS::Field CCfgpSOS::kFields[] = {
 };
 
 CCfgpSOS::CCfgpSOS() : CCfgPage(kTemplateId, g_pScratchCfg) {
-    static_assert(
-        std::size(kFields) == kFieldCount &&
-            [] {
-                for (int i = 0; i < kFieldCount; ++i) {
-                    if (kFields[i].index != i) {
-                        return false;
-                    }
-                }
-                return true;
-            }(),
-        "kFields must hold each field at its FieldIndex");
+    static_assert(std::size(kFields) == kFieldCount && IndexedInOrder(kFields),
+                  "kFields must hold each field at its FieldIndex");
     static constexpr MessageMapEntry<CCfgpSOS> kMessageMap[] = {
         {kIdRevert, fw::ControlEvent::Click, &CCfgpSOS::OnRevertToFactory},
         {kIdMsgBuffers, fw::ControlEvent::Leave, &CCfgpSOS::OnKillfocusMsgBuffers},

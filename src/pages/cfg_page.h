@@ -95,6 +95,17 @@ protected:
     std::int32_t m_nReturnValue = 0;
 };
 
+// True when each entry of a page's field table stands at its own index, so that the table
+// and its enum of indexes cannot drift apart (checked in a static_assert).
+template <typename Entry, std::size_t N> constexpr bool IndexedInOrder(const Entry (&table)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (static_cast<std::size_t>(table[i].index) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Fills the record being edited with the factory values (the scratch record while the
 // Advanced sheet is open, else the working record) and brings the pages that have been shown
 // up to date: General pages are marked modified, and refreshed unless the Advanced sheet is

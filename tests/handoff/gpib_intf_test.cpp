@@ -188,8 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     1,
                     0,
+                    // The loader's own reason follows; each system words it its own way.
                     "cannot load the GPIB driver configuration library "
-                    "/nonexistent/libbusifcfg.so: /nonexistent/libbusifcfg.so: cannot open"},
+                    "/nonexistent/libbusifcfg.so: "},
         FailureCase{"EnumerateMissing",
                     BUSIFCFG_WITHOUT_ENUMERATE_PATH,
                     {0},

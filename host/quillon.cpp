@@ -8,6 +8,7 @@
 #include "cli/field_table.h"
 #include "cli/file_io.h"
 #include "cli/info.h"
+#include "cli/instrument_search.h"
 #include "cli/interrupts.h"
 #include "cli/outside_text.h"
 #include "cli/progress.h"
@@ -440,8 +441,14 @@ int BackupAll(const Context& c) {
         return cli::kExitFailed;
     }
     std::vector<std::string> found;
-    std::string problem;
-    if (!cli::ListGpibVxiInstruments(&found, &problem)) {
+    const cli::VisaLibraryReport library = cli::FindInstruments(cli::VisaLibraryName(), &found);
+    std::string problem = library.searchProblem;
+    if (!library.loaded) {
+        problem = "cannot load the VISA library " + library.name + ": " + library.loadError;
+    } else if (!library.missing.empty()) {
+        problem = "the VISA library " + library.name + " lacks " + library.missing.front();
+    }
+    if (!problem.empty()) {
         std::fprintf(stderr, "quillon: %s\n", cli::EscapeControls(problem).c_str());
         return cli::kExitFailed;
     }

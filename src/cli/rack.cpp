@@ -1,13 +1,9 @@
 #include "cli/rack.h"
 
-#include "cli/controller.h"
 #include "cli/interrupts.h"
 #include "cli/outside_text.h"
 #include "cli/progress.h"
 #include "cli/session_lock.h"
-#include "cli/status_name.h"
-#include "link/visa.h"
-#include "platform/library.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPollMs = 100;
-constexpr const char* kGpibVxiPattern = "GPIB-VXI?*INSTR";
 
 // One child and what has come of it so far.
 struct Child {
@@ -296,49 +291,6 @@ std::string BackupFileName(const std::string& resource) {
     std::string name = LockFileName(resource);
     name.resize(name.size() - 5); // ".lock"
     return name + ".json";
-}
-
-bool ListGpibVxiInstruments(std::vector<std::string>* found, std::string* error) {
-    const platform::LoadedLibrary library(VisaLibraryName());
-    if (library.handle() == nullptr) {
-        *error = std::string("cannot load the VISA library ") + VisaLibraryName() + ": " +
-                 platform::SystemLibraryLoader().LastError();
-        return false;
-    }
-    const auto openDefaultRM = library.Find<ViOpenDefaultRMFn>("viOpenDefaultRM");
-    const auto findRsrc = library.Find<ViFindRsrcFn>("viFindRsrc");
-    const auto findNext = library.Find<ViFindNextFn>("viFindNext");
-    const auto close = library.Find<ViCloseFn>("viClose");
-    if (openDefaultRM == nullptr || findRsrc == nullptr || findNext == nullptr ||
-        close == nullptr) {
-        *error = std::string("the VISA library ") + VisaLibraryName() + " cannot search";
-        return false;
-    }
-    ViSession rm = 0;
-    if (const ViStatus status = openDefaultRM(&rm); status < VI_SUCCESS) {
-        *error = ExplainVisaStatus(status, "the default resource manager");
-        return false;
-    }
-    ViFindList list = 0;
-    ViUInt32 count = 0;
-    char name[VI_FIND_BUFLEN] = {};
-    const ViStatus status = findRsrc(rm, kGpibVxiPattern, &list, &count, name);
-    if (status >= VI_SUCCESS) {
-        for (ViUInt32 i = 0; i < count; ++i) {
-            if (i > 0 && findNext(list, name) < VI_SUCCESS) {
-                break;
-            }
-            name[sizeof name - 1] = '\0';
-            found->emplace_back(name);
-        }
-        close(list);
-    }
-    close(rm);
-    if (status < VI_SUCCESS && status != VI_ERROR_RSRC_NFOUND) {
-        *error = ExplainVisaStatus(status, kGpibVxiPattern);
-        return false;
-    }
-    return true;
 }
 
 int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& run,

@@ -36,10 +36,6 @@ struct RackRun {
 int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& run,
               const std::vector<ChildCommand>& children);
 
-// Every GPIB-VXI instrument the VISA library lists; false, with *error, when the library is
-// missing or the search fails.
-bool ListGpibVxiInstruments(std::vector<std::string>* found, std::string* error);
-
 // The file a controller's backup takes in a folder: GPIB-VXI0::5::INSTR as gpib-vxi0-5.json.
 std::string BackupFileName(const std::string& resource);
 

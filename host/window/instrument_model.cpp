@@ -1,5 +1,7 @@
 #include "instrument_model.h"
 
+#include "cli/controller_name.h"
+
 #include "cli/outside_text.h"
 
 #include <QBrush>
@@ -71,7 +73,10 @@ QVariant InstrumentModel::data(const QModelIndex& index, int role) const {
     case kResource:
         return r.kind == RowKind::Interface
                    ? QStringLiteral("%1 (key %2)").arg(r.resource).arg(r.key)
-                   : QString::fromStdString(cli::EscapeControls(r.resource.toStdString()));
+                   : QString::fromStdString(cli::EscapeControls(r.resource.toStdString())) +
+                         (r.alias.isEmpty() ? QString()
+                                            : QStringLiteral(" (%1)").arg(QString::fromStdString(
+                                                  cli::EscapeControls(r.alias.toStdString()))));
     case kManufacturer:
         return r.kind == RowKind::Interface ? QStringLiteral("GPIB interface")
                                             : Outside(r.answer.manufacturer);
@@ -115,6 +120,15 @@ QString InstrumentModel::StatusText(const InstrumentRow& row) {
     if (!row.busy.isEmpty()) {
         return row.busy;
     }
+    const QString state = StateText(row);
+    if (row.answer.abandoned.empty() || row.state == RowState::Identifying) {
+        return state;
+    }
+    // A session that died in configuration mode is news whatever the row can do now.
+    return state + QStringLiteral("; ") + Outside(row.answer.abandoned);
+}
+
+QString InstrumentModel::StateText(const InstrumentRow& row) {
     const QString problem = Outside(row.answer.problem);
     switch (row.state) {
     case RowState::Identifying:
@@ -202,7 +216,10 @@ void InstrumentModel::SetInterfaces(const std::vector<Interface>& interfaces) {
     endResetModel();
 }
 
-int InstrumentModel::AddTyped(const QString& resource) {
+int InstrumentModel::AddTyped(const QString& typed) {
+    // Another spelling of a controller's name is that controller's row.
+    const std::optional<std::string> canonical = cli::CanonicalControllerName(typed.toStdString());
+    const QString resource = canonical ? QString::fromStdString(*canonical) : typed;
     if (const std::optional<int> found = Find(RowKind::Instrument, resource)) {
         return *found;
     }
@@ -225,13 +242,29 @@ void InstrumentModel::SetIdentifying(const QString& resource) {
 }
 
 void InstrumentModel::SetAnswer(const cli::InstrumentAnswer& answer) {
-    const std::optional<int> at =
-        Find(RowKind::Instrument, QString::fromStdString(answer.resource));
+    std::optional<int> at = Find(RowKind::Instrument, QString::fromStdString(answer.resource));
     if (!at) {
         return;
     }
+    cli::InstrumentAnswer own = answer;
+    const QString controller = QString::fromStdString(answer.controller);
+    if (!controller.isEmpty() && controller != rows_[static_cast<std::size_t>(*at)].resource) {
+        // An alias: the row becomes the controller's, folded into its row when it has one, the
+        // alias kept as the row's second name.
+        const QString alias = rows_[static_cast<std::size_t>(*at)].resource;
+        own.resource = answer.controller;
+        if (const std::optional<int> named = Find(RowKind::Instrument, controller)) {
+            beginRemoveRows({}, *at, *at);
+            rows_.erase(rows_.begin() + *at);
+            endRemoveRows();
+            at = Find(RowKind::Instrument, controller);
+        } else {
+            rows_[static_cast<std::size_t>(*at)].resource = controller;
+        }
+        rows_[static_cast<std::size_t>(*at)].alias = alias;
+    }
     InstrumentRow& r = rows_[static_cast<std::size_t>(*at)];
-    r.answer = answer;
+    r.answer = own;
     r.state = StateOf(answer.verdict);
     ChangedRow(*at);
 }

@@ -31,6 +31,7 @@ enum class RowState {
 struct InstrumentRow {
     RowKind kind = RowKind::Instrument;
     QString resource;      // the VISA resource name, or the interface's name
+    QString alias;         // the name the user typed for this controller, when another
     std::uint32_t key = 0; // the interface's key
     bool typed = false;    // a name the user typed that the library does not list
     RowState state = RowState::Identifying;
@@ -74,11 +75,13 @@ public:
         std::uint32_t key = 0;
     };
     void SetInterfaces(const std::vector<Interface>& interfaces);
-    // A name the user typed; its row (an existing one when the name is listed already).
-    int AddTyped(const QString& resource);
+    // A name the user typed; its row (an existing one when the name, or another spelling of
+    // it, is listed already).
+    int AddTyped(const QString& typed);
     // Marks a row as being identified again.
     void SetIdentifying(const QString& resource);
-    // An answer for the instrument row of that resource (ignored when there is none).
+    // An answer for the instrument row of that resource (ignored when there is none); an
+    // answer that names another controller moves the row to it (or into its row).
     void SetAnswer(const cli::InstrumentAnswer& answer);
     // What an operation is doing on the row of resource; empty when it has ended.
     void SetBusy(const QString& resource, const QString& busy);
@@ -102,6 +105,8 @@ public:
     static bool CanOperate(const InstrumentRow& row);
 
 private:
+    // What the row can do, without the news of a session that died there.
+    static QString StateText(const InstrumentRow& row);
     static QVariant OperationData(const InstrumentRow& row, int role);
     void ChangedRow(int index);
 

@@ -65,6 +65,14 @@ QString DetailedSentence(const OperationRequest& request, const OperationOutcome
 }
 
 // "gpib-vxi0-1.json" for GPIB-VXI0::1::INSTR: the name a backup of it is offered.
+// "the last session ..." as the start of a sentence.
+QString Capitalised(QString text) {
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+    }
+    return text;
+}
+
 QString SuggestedFile(const QString& resource) {
     QString name = resource.toLower();
     name.remove(QStringLiteral("::instr"));
@@ -372,11 +380,19 @@ void MainWindow::Configure() {
                         .arg(result.result),
                     result.result == 0);
     } else {
-        ShowOutcome(result.result == 0
-                        ? QStringLiteral("The configuration of %1 is closed.").arg(chosen.resource)
-                        : QStringLiteral("%1 could not be configured (the message said why).")
-                              .arg(chosen.resource),
-                    result.result == 0);
+        // A session that died there before is told first, with the news that it is over.
+        const QString before = result.abandoned.isEmpty()
+                                   ? QString()
+                                   : QStringLiteral("%1: %2 has now left configuration mode. ")
+                                         .arg(Capitalised(result.abandoned), chosen.resource);
+        ShowOutcome(
+            before +
+                (result.result == 0
+                     ? QStringLiteral("The configuration of %1 is closed.").arg(chosen.resource)
+                     : QStringLiteral("%1 could not be configured (the message "
+                                      "said why).")
+                           .arg(chosen.resource)),
+            result.result == 0);
     }
     if (chosen.kind == RowKind::Instrument && endSignal_ == 0) {
         Identify(chosen.resource);
@@ -406,7 +422,7 @@ void MainWindow::AddTyped() {
     ui_->instrumentView->selectRow(at);
     ui_->resourceEdit->clear();
     ShowNotice();
-    Identify(name);
+    Identify(model_.row(at).resource);
     ui_->instrumentView->setFocus();
 }
 

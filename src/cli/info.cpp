@@ -26,6 +26,9 @@ void PrintInstrument(const CommandIo& io, const InstrumentAnswer& answer) {
     if (!answer.reply.empty()) {
         Print(io.out, "    identification: " + EscapeControls(answer.reply) + "\n");
     }
+    if (!answer.abandoned.empty()) {
+        Print(io.out, "    warning:        " + EscapeControls(answer.abandoned) + "\n");
+    }
     if (answer.verdict == InstrumentVerdict::NoAnswer ||
         answer.verdict == InstrumentVerdict::Unparsed) {
         Print(io.out, "    cannot be configured: " + EscapeControls(answer.problem) + "\n");

@@ -154,11 +154,13 @@ InstrumentAnswer Identify(const VisaCalls& visa, const std::string& resource) {
     InstrumentAnswer answer;
     answer.resource = resource;
     const SessionLock lock(resource);
+    answer.controller = lock.controller();
     if (lock.state() != SessionLock::State::Held) {
         answer.verdict = InstrumentVerdict::InUse;
         answer.problem = lock.Refusal();
         return answer;
     }
+    answer.abandoned = lock.abandoned();
     Ask(visa, answer);
     return answer;
 }

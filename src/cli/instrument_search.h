@@ -40,6 +40,10 @@ enum class InstrumentVerdict {
 
 struct InstrumentAnswer {
     std::string resource;
+    // The controller's own name when the library resolved resource to another (an alias).
+    std::string controller;
+    // The lock's word on a last session that ended in configuration mode, empty when none.
+    std::string abandoned;
     InstrumentVerdict verdict = InstrumentVerdict::NoAnswer;
     std::string reply; // the *IDN? reply as read, line end removed
     // The reply's four fields (manufacturer, model, serial, firmware), empty when absent.

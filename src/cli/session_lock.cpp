@@ -1,5 +1,7 @@
 #include "cli/session_lock.h"
 
+#include "cli/controller_name.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -18,78 +20,103 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kMaxEscapedName = 160; // longer names are hashed
+// A lock file holds one short line; anything longer is some other file.
+constexpr off_t kMaxLockFileSize = 64;
+constexpr const char* kFallbackFolder = "/tmp/quillon-locks";
+constexpr const char* kConfigModeMark = "config";
 
-// A shared folder: created open to every user with the sticky bit, as /tmp is, and refused
-// when something other than a folder (a symbolic link, say) stands at its place.
-bool EnsureSharedFolder(const std::string& path, std::string* problem) {
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
+
+// The folder without the slashes that end it: "link/" would open what the link points to.
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+// The shared folder, opened without following a link in its place: created open to every user
+// with the sticky bit, as /tmp is. -1 with *problem set when it cannot be used.
+int OpenSharedFolder(const std::string& path, std::string* problem) {
     // The folders above it as any folder the user makes.
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
         ::mkdir(path.substr(0, slash).c_str(), 0777);
     }
-    if (::mkdir(path.c_str(), 0777) == 0) {
-        ::chmod(path.c_str(), 01777);
-    } else if (errno != EEXIST) {
-        *problem = "cannot create the lock folder " + path + ": " + std::strerror(errno);
-        return false;
+    const bool created = ::mkdir(path.c_str(), 0777) == 0;
+    if (!created && errno != EEXIST) {
+        *problem = "cannot create the lock folder " + path + ": " + ErrnoText();
+        return -1;
     }
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        *problem = "the lock folder " + path + " is not a folder";
-        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        *problem = "the lock folder " + path +
+                   (errno == ELOOP || errno == ENOTDIR ? " is not a folder (a link or a file)"
+                                                       : ": " + ErrnoText());
+        return -1;
     }
-    return true;
+    if (created) {
+        ::fchmod(fd, 01777);
+    }
+    return fd;
 }
 
-std::optional<unsigned> Number(std::string_view text) {
-    if (text.empty() || text.size() > 5) {
-        return std::nullopt;
+// Why the file at info is no lock file of ours; empty when it may be one.
+std::string NotALockFile(const struct stat& info) {
+    if (!S_ISREG(info.st_mode)) {
+        return "is not a regular file";
     }
-    unsigned value = 0;
-    for (const char c : text) {
-        if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned>(c - '0');
+    if (info.st_nlink != 1) {
+        return "has " + std::to_string(info.st_nlink) + " links (a lock file has one)";
     }
-    return value;
+    if (info.st_size > kMaxLockFileSize) {
+        return "holds " + std::to_string(info.st_size) +
+               " bytes (a lock file holds one short line)";
+    }
+    return {};
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
+// What a lock file says: "PID START" and, while the controller is in configuration mode,
+// " config PID START" of the session that entered it (this one, or one that died there).
+struct Holder {
+    long pid = 0;
+    long long started = 0;
+    bool inConfigMode = false;
+    long markPid = 0;
+    long long markStarted = 0;
+};
+
+Holder ReadHolder(int fd) {
+    char text[kMaxLockFileSize + 1] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    Holder holder;
+    if (n <= 0) {
+        return holder;
     }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
+    char mark[16] = {};
+    const int fields = std::sscanf(text, "%ld %lld %15s %ld %lld", &holder.pid, &holder.started,
+                                   mark, &holder.markPid, &holder.markStarted);
+    if (fields < 1 || holder.pid <= 0) {
+        return Holder{};
     }
-    return true;
+    holder.inConfigMode = fields >= 3 && std::strcmp(mark, kConfigModeMark) == 0;
+    if (holder.inConfigMode && fields < 5) {
+        holder.markPid = holder.pid;
+        holder.markStarted = holder.started;
+    }
+    return holder;
 }
 
-// "GPIB-VXI[board]::la[::INSTR]" as "gpib-vxi<board>-<la>"; nullopt for any other name.
-std::optional<std::string> ControllerKey(std::string_view name) {
-    if (!StartsWithNoCase(name, "gpib-vxi")) {
-        return std::nullopt;
+std::string LocalTime(long long seconds) {
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    char text[32] = "an unknown time";
+    if (::localtime_r(&time, &parts) != nullptr) {
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
     }
-    name.remove_prefix(8);
-    const std::size_t sep = name.find("::");
-    if (sep == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view boardText = name.substr(0, sep);
-    const std::optional<unsigned> board = boardText.empty() ? 0U : Number(boardText);
-    name.remove_prefix(sep + 2);
-    const std::size_t tail = name.find("::");
-    const std::optional<unsigned> la = Number(name.substr(0, tail));
-    if (tail != std::string_view::npos &&
-        !(name.size() == tail + 7 && StartsWithNoCase(name.substr(tail + 2), "instr"))) {
-        return std::nullopt;
-    }
-    if (!board || !la) {
-        return std::nullopt;
-    }
-    return "gpib-vxi" + std::to_string(*board) + "-" + std::to_string(*la);
+    return text;
 }
 
 std::uint64_t Fnv1a(std::string_view text) {
@@ -101,44 +128,26 @@ std::uint64_t Fnv1a(std::string_view text) {
     return hash;
 }
 
-long ReadHolder(int fd) {
-    char text[32] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0) {
-        return 0;
-    }
-    char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    return pid > 0 && end != text ? pid : 0;
-}
-
-void WriteHolder(int fd) {
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(::getpid()));
-    if (::ftruncate(fd, 0) == 0 && n > 0) {
-        // Only for the message of a refused session; a lock without it still holds.
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, text, static_cast<std::size_t>(n), 0);
-    }
-}
-
 } // namespace
 
 std::string LockFolder() {
     if (const char* folder = std::getenv("QUILLON_LOCK_DIR"); folder != nullptr && *folder) {
-        return folder;
+        return WithoutTrailingSlashes(folder);
     }
     struct stat info {};
     if (::stat("/run/lock", &info) == 0 && S_ISDIR(info.st_mode) &&
         ::access("/run/lock", W_OK | X_OK) == 0) {
         return "/run/lock/quillon";
     }
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/quillon-locks";
+    return kFallbackFolder;
 }
 
 std::string LockFileName(std::string_view resource) {
-    if (const std::optional<std::string> key = ControllerKey(resource)) {
-        return *key + ".lock";
+    if (const std::optional<std::string> canonical = CanonicalControllerName(resource)) {
+        // "GPIB-VXI0::5::INSTR" as "gpib-vxi0-5".
+        const std::size_t sep = canonical->find("::");
+        return "gpib-vxi" + canonical->substr(8, sep - 8) + "-" +
+               canonical->substr(sep + 2, canonical->rfind("::") - sep - 2) + ".lock";
     }
     std::string escaped = "name-";
     for (const char c : resource) {
@@ -161,53 +170,132 @@ std::string LockFileName(std::string_view resource) {
     return escaped + ".lock";
 }
 
-SessionLock::SessionLock(std::string resource) : resource_(std::move(resource)) {
-    const std::string folder = LockFolder();
-    if (!EnsureSharedFolder(folder, &problem_)) {
+SessionLock::SessionLock(std::string resource)
+    : resource_(std::move(resource)), controller_(resource_), started_(std::time(nullptr)) {
+    const std::string folderPath = LockFolder();
+    const int folder = OpenSharedFolder(folderPath, &problem_);
+    if (folder < 0) {
         return;
     }
-    const std::string path = folder + "/" + LockFileName(resource_);
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
-        // Another user's lock file that we may not write still locks.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (Take(folder, folderPath, LockFileName(resource_), &named_)) {
+        if (std::string resolved = ResolveControllerName(resource_); !resolved.empty()) {
+            controller_ = std::move(resolved);
+        }
+        const std::string controllerFile = LockFileName(controller_);
+        if (controllerFile == LockFileName(resource_) ||
+            Take(folder, folderPath, controllerFile, &controlled_)) {
+            const LockFile& own = controlled_.fd >= 0 ? controlled_ : named_;
+            if (const Holder last = ReadHolder(own.fd); last.inConfigMode) {
+                // Its holder is gone (the lock was free): the mark stays until a close step.
+                markPid_ = last.markPid;
+                markStarted_ = last.markStarted;
+                abandoned_ = "the last session on " + controller_ + " (process " +
+                             std::to_string(markPid_) + ", started " + LocalTime(markStarted_) +
+                             ") ended without leaving configuration mode";
+            }
+            state_ = State::Held;
+            WriteHolder();
+        }
     }
-    if (fd_ < 0) {
-        problem_ = "cannot open the lock file " + path + ": " + std::strerror(errno);
-        return;
-    }
+    ::close(folder);
+}
+
+bool SessionLock::Take(int folder, const std::string& folderPath, const std::string& name,
+                       LockFile* file) {
+    file->path = folderPath + "/" + name;
+    // Looked at before it is opened, so that no device or FIFO in its place is ever opened.
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        problem_ = "the lock file " + path + " is not a regular file";
-        return;
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (const std::string why = NotALockFile(info); !why.empty()) {
+            problem_ = "the lock file " + file->path + " " + why;
+            return false;
+        }
     }
-    if (info.st_uid == ::geteuid()) {
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool created = true;
+    file->fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+    if (file->fd < 0 && errno == EEXIST) {
+        created = false;
+        file->fd = ::openat(folder, name.c_str(), O_RDWR | kFlags);
+        if (file->fd < 0 && (errno == EACCES || errno == EROFS)) {
+            // Another user's lock file that we may not write still locks.
+            file->fd = ::openat(folder, name.c_str(), O_RDONLY | kFlags);
+        }
+    }
+    if (file->fd < 0) {
+        problem_ = "cannot open the lock file " + file->path + ": " + ErrnoText();
+        return false;
+    }
+    if (::fstat(file->fd, &info) != 0) {
+        problem_ = "cannot examine the lock file " + file->path + ": " + ErrnoText();
+        return false;
+    }
+    if (const std::string why = NotALockFile(info); !why.empty()) {
+        problem_ = "the lock file " + file->path + " " + why;
+        return false;
+    }
+    if (created) {
         // Every user locks the same file, whoever made it first.
-        ::fchmod(fd_, 0666);
+        ::fchmod(file->fd, 0666);
     }
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(file->fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR) {
             continue;
         }
         if (errno == EWOULDBLOCK) {
             state_ = State::InUse;
-            holder_ = ReadHolder(fd_);
+            holder_ = ReadHolder(file->fd).pid;
         } else {
-            problem_ = "cannot lock " + path + ": " + std::strerror(errno);
+            problem_ = "cannot lock " + file->path + ": " + ErrnoText();
         }
+        return false;
+    }
+    return true;
+}
+
+void SessionLock::WriteHolder() {
+    char text[kMaxLockFileSize];
+    const int n = std::snprintf(text, sizeof text, "%ld %lld\n", static_cast<long>(::getpid()),
+                                static_cast<long long>(started_));
+    char marked[kMaxLockFileSize];
+    const int m = std::snprintf(marked, sizeof marked, "%ld %lld %s %ld %lld\n",
+                                static_cast<long>(::getpid()), static_cast<long long>(started_),
+                                kConfigModeMark, markPid_, markStarted_);
+    // The mark goes in the controller's own file; the name's file only says who holds it.
+    const LockFile& own = controlled_.fd >= 0 ? controlled_ : named_;
+    for (const LockFile* file : {&named_, &controlled_}) {
+        if (file->fd < 0) {
+            continue;
+        }
+        const bool mark = markPid_ != 0 && file == &own;
+        // Only for the messages; a lock without them still holds.
+        if (::ftruncate(file->fd, 0) == 0) {
+            [[maybe_unused]] const ssize_t written =
+                ::pwrite(file->fd, mark ? marked : text, static_cast<std::size_t>(mark ? m : n), 0);
+        }
+    }
+}
+
+void SessionLock::MarkConfigMode(bool inConfigMode) {
+    if (state_ != State::Held) {
         return;
     }
-    WriteHolder(fd_);
-    state_ = State::Held;
+    markPid_ = inConfigMode ? static_cast<long>(::getpid()) : 0;
+    markStarted_ = inConfigMode ? static_cast<long long>(started_) : 0;
+    WriteHolder();
 }
 
 SessionLock::~SessionLock() {
-    if (fd_ >= 0) {
-        if (state_ == State::Held) {
-            // Emptied first, so that no reader takes this process for a holder.
-            [[maybe_unused]] const int truncated = ::ftruncate(fd_, 0);
+    for (LockFile* file : {&controlled_, &named_}) {
+        if (file->fd < 0) {
+            continue;
         }
-        ::close(fd_);
+        if (state_ == State::Held && markPid_ == 0) {
+            // Emptied first, so that no reader takes this process for a holder. A mark of
+            // configuration mode stays for the next session to read.
+            [[maybe_unused]] const int truncated = ::ftruncate(file->fd, 0);
+        }
+        ::close(file->fd);
     }
 }
 
@@ -216,7 +304,8 @@ std::string SessionLock::Refusal() const {
     case State::Held:
         return {};
     case State::InUse:
-        return resource_ + " is in use by another session" +
+        return controller_ + (controller_ != resource_ ? " (as " + resource_ + ")" : "") +
+               " is in use by another session" +
                (holder_ > 0 ? " (process " + std::to_string(holder_) + ")" : std::string());
     case State::Failed:
         break;

@@ -116,22 +116,42 @@ TEST_F(SearchRows, EachInstrumentBecomesARowWithItsStatus) {
 }
 
 TEST_F(SearchRows, ATypedNameTheLibraryDoesNotListIsAskedToo) {
-    Configure(nlohmann::json::array(
-        {{{"board", 0}, {"la", 0}, {"alias", "bench-a"}}, {{"board", 2}, {"la", 7}}}));
-    Search({"bench-a", "GPIB-VXI3::3::INSTR"});
-    ASSERT_EQ(model_.instrumentCount(), 4);
-    EXPECT_TRUE(Row("bench-a").typed);
-    EXPECT_EQ(Row("bench-a").state, RowState::Configurable);
-    EXPECT_EQ(Row("bench-a").answer.serial, "SIM00000");
+    Configure(nlohmann::json::array({{{"board", 0}, {"la", 0}},
+                                     {{"board", 2}, {"la", 7}},
+                                     {{"board", 4}, {"la", 1}, {"alias", "rack-top"}}}));
+    Search({"GPIB-VXI3::3::INSTR", "rack-top"});
+    ASSERT_EQ(model_.instrumentCount(), 4) << "three listed, one typed; the alias folded";
     EXPECT_EQ(Row("GPIB-VXI2::7::INSTR").state, RowState::Configurable);
+    EXPECT_TRUE(Row("GPIB-VXI3::3::INSTR").typed);
     EXPECT_EQ(Row("GPIB-VXI3::3::INSTR").state, RowState::NoAnswer);
     EXPECT_NE(InstrumentModel::StatusText(Row("GPIB-VXI3::3::INSTR")).indexOf("viOpen returned"),
               -1);
+    // The alias's row is its controller's, with the alias as its second name.
+    EXPECT_FALSE(model_.Find(window::RowKind::Instrument, "rack-top").has_value());
+    EXPECT_EQ(Row("GPIB-VXI4::1::INSTR").alias, "rack-top");
+    EXPECT_EQ(Row("GPIB-VXI4::1::INSTR").state, RowState::Configurable);
 
     // A new search lists the library's instruments again and keeps the typed names.
     model_.SetListed({"GPIB-VXI0::0::INSTR"});
-    EXPECT_EQ(model_.instrumentCount(), 3);
-    EXPECT_EQ(Row("bench-a").state, RowState::Identifying);
+    EXPECT_EQ(model_.instrumentCount(), 2);
+    EXPECT_EQ(Row("GPIB-VXI3::3::INSTR").state, RowState::Identifying);
+}
+
+TEST_F(SearchRows, OneControllerIsOneRowWhateverNameItIsTypedIn) {
+    Configure(nlohmann::json::array(
+        {{{"board", 0}, {"la", 0}, {"alias", "bench-a"}}, {{"board", 2}, {"la", 7}}}));
+    Search({"bench-a", "gpib-vxi2::007::instr"});
+    ASSERT_EQ(model_.instrumentCount(), 2);
+    const window::InstrumentRow& aliased = Row("GPIB-VXI0::0::INSTR");
+    EXPECT_EQ(aliased.alias, "bench-a");
+    EXPECT_EQ(aliased.state, RowState::Configurable);
+    EXPECT_EQ(aliased.answer.serial, "SIM00000");
+    const auto at = model_.Find(window::RowKind::Instrument, "GPIB-VXI0::0::INSTR");
+    EXPECT_EQ(model_.data(model_.index(*at, InstrumentModel::kResource)).toString(),
+              "GPIB-VXI0::0::INSTR (bench-a)");
+    EXPECT_EQ(model_.AddTyped("GPIB-VXI2::7"),
+              *model_.Find(window::RowKind::Instrument, "GPIB-VXI2::7::INSTR"));
+    EXPECT_EQ(model_.instrumentCount(), 2);
 }
 
 TEST_F(SearchRows, InterfacesFollowTheInstrumentsAndAreConfigurable) {

@@ -1,6 +1,7 @@
 #include "sheets.h"
 
 #include "cli/commands.h"
+#include "cli/outside_text.h"
 #include "cli/session_lock.h"
 #include "display_probe.h"
 #include "link/resource_name.h"
@@ -108,6 +109,13 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
             Refuse(lock->Refusal());
             return cli::kExitFailed;
         }
+        if (!lock->abandoned().empty()) {
+            std::fprintf(stderr, "quillon: warning: %s\n",
+                         cli::EscapeControls(lock->abandoned()).c_str());
+        }
+        // The module enters configuration mode as soon as it has identified the controller,
+        // and tells only at its end whether it left it.
+        lock->MarkConfigMode(true);
     }
 
     if (modulePath.empty()) {
@@ -126,11 +134,19 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
             result = CallModule(module, modulePath, call);
         }
     }
+    const QVariant leftProperty = app.property(kQxgpibconfConfigModeLeftProperty);
+    const bool left = !leftProperty.isValid() || leftProperty.toBool();
+    if (lock != nullptr && left) {
+        lock->MarkConfigMode(false);
+        if (!lock->abandoned().empty()) {
+            std::fprintf(stderr, "quillon: note: %s has now left configuration mode\n",
+                         cli::EscapeControls(lock->controller()).c_str());
+        }
+    }
     if (sheetSignals.received() != 0) {
         return 128 + sheetSignals.received();
     }
-    const QVariant left = app.property(kQxgpibconfConfigModeLeftProperty);
-    if (left.isValid() && !left.toBool()) {
+    if (!left) {
         return kSheetsExitStillInConfigMode;
     }
     return result;

@@ -59,16 +59,24 @@ template <typename Call> ConfigureResult ModuleHost::Run(const char* function, C
 }
 
 ConfigureResult ModuleHost::ConfigureInstrument(const std::string& resource) {
-    const cli::SessionLock lock(resource);
+    cli::SessionLock lock(resource);
     if (lock.state() != cli::SessionLock::State::Held) {
         ConfigureResult refused;
         refused.problem = QString::fromStdString(lock.Refusal());
         return refused;
     }
-    return Run("ConfigureGpibVxi", [&](const platform::LoadedLibrary& module) {
+    // The module enters configuration mode once it has identified the controller, and tells
+    // only at its end whether it left it.
+    lock.MarkConfigMode(true);
+    ConfigureResult outcome = Run("ConfigureGpibVxi", [&](const platform::LoadedLibrary& module) {
         const auto configure = module.Find<ConfigureGpibVxiFn>("ConfigureGpibVxi");
         return configure(reinterpret_cast<std::uintptr_t>(resource.c_str()), kTypeResourceName, 0);
     });
+    if (outcome.leftConfigMode) {
+        lock.MarkConfigMode(false);
+    }
+    outcome.abandoned = QString::fromStdString(lock.abandoned());
+    return outcome;
 }
 
 ConfigureResult ModuleHost::ConfigureInterface(std::uint32_t key) {

@@ -16,6 +16,8 @@ struct ConfigureResult {
     int result = -1;            // its result
     bool leftConfigMode = true; // false: the close step failed (the module has said so)
     QString problem;            // why it was not called: the module or the lock
+    // The lock's word on a last session that ended in configuration mode, empty when none.
+    QString abandoned;
 };
 
 class ModuleHost {

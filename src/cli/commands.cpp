@@ -5,6 +5,7 @@
 #include "cli/field_table.h"
 #include "cli/file_io.h"
 #include "cli/interrupts.h"
+#include "cli/output.h"
 #include "cli/outside_text.h"
 #include "cli/session_lock.h"
 #include "config/cfg_image.h"
@@ -56,24 +57,10 @@ std::optional<std::uintptr_t> ParsePackedAddress(std::string_view board, std::st
 
 namespace {
 
-// Output whose reader has gone counts as an interrupt: the session still ends with its close
-// step.
-void Print(std::FILE* stream, const std::string& text) {
-    if (std::fputs(text.c_str(), stream) < 0 && errno == EPIPE) {
-        NoteClosedOutput();
-    }
-}
-
-void Flush(std::FILE* stream) {
-    if (std::fflush(stream) != 0 && errno == EPIPE) {
-        NoteClosedOutput();
-    }
-}
-
 // A cause, warning or note on standard error, kept in the result too.
 void Fail(const CommandIo& io, const std::string& text) {
     io.progress->ClearLine();
-    Print(io.err, "quillon: " + text + "\n");
+    Write(io.err, "quillon: " + text + "\n");
     const bool aside = text.rfind("warning: ", 0) == 0 || text.rfind("note: ", 0) == 0;
     (aside ? io.result->warnings : io.result->messages).push_back(text);
 }
@@ -114,6 +101,17 @@ int Finish(const CommandIo& io, Controller& controller, int status, int failed =
     const bool entered = controller.enteredConfigMode();
     const bool left = controller.Close();
     const std::string name = Shown(controller.resource());
+    if (!controller.abandoned().empty()) {
+        Fail(io, "warning: " + Shown(controller.abandoned()));
+        if (entered && left) {
+            Fail(io, "note: " + name + " has now left configuration mode");
+        }
+    }
+    if (controller.closedAgain()) {
+        Fail(io, (left ? "note: " : "") + std::string("\"6\" or STX did not go out; ") + name +
+                     (left ? " was opened again and has left configuration mode"
+                           : " was opened again, but they did not go out either"));
+    }
     if (const int signal = Interrupted(); signal != 0) {
         Fail(io, "interrupted; " + name +
                      (!entered ? " was not in configuration mode"
@@ -193,23 +191,23 @@ void PrintFields(std::FILE* out, const CfgRecord& record) {
     for (const FieldText& field : fields) {
         if (field.page != page) {
             page = field.page;
-            Print(out, "\n" + field.sheet + " / " + page + "\n");
+            Write(out, "\n" + field.sheet + " / " + page + "\n");
         }
-        Print(out, "  " + field.name + std::string(width + 2 - field.name.size(), ' ') +
+        Write(out, "  " + field.name + std::string(width + 2 - field.name.size(), ' ') +
                        field.value + "\n");
     }
 }
 
 void PrintChanges(std::FILE* out, const std::vector<FieldChange>& changes) {
     for (const FieldChange& change : changes) {
-        Print(out, "  " + change.page + ": " + change.name + ": " + change.before + " -> " +
+        Write(out, "  " + change.page + ": " + change.name + ": " + change.before + " -> " +
                        change.after + "\n");
     }
 }
 
 void PrintRefusals(const CommandIo& io, const std::vector<FieldRefusal>& refusals) {
     for (const FieldRefusal& refusal : refusals) {
-        Print(io.err, "  " + refusal.page + ": " + refusal.name + " " + refusal.value + ": " +
+        Write(io.err, "  " + refusal.page + ": " + refusal.name + " " + refusal.value + ": " +
                           refusal.reason + "\n");
     }
 }
@@ -266,7 +264,7 @@ int Verify(const CommandIo& io, Controller& controller, bool written, const CfgI
         return Outcome(io, kOutcomeNotVerified, kExitFailed);
     }
     if (held == wanted) {
-        Print(io.out,
+        Write(io.out,
               "Written and read back: " + name + " holds the configuration of " + file + "\n");
         return Outcome(io, kOutcomeVerified, kExitOk);
     }
@@ -283,11 +281,11 @@ int Verify(const CommandIo& io, Controller& controller, bool written, const CfgI
 int WriteWanted(const CommandIo& io, Controller& controller, const CfgRecord& held,
                 const CfgRecord& wanted, const std::string& source, bool dryRun) {
     const std::string name = Shown(controller.resource());
-    Print(io.out, "Changes to " + name + ":\n");
+    Write(io.out, "Changes to " + name + ":\n");
     io.result->changes = DiffFields(held, wanted);
     PrintChanges(io.out, io.result->changes);
     if (dryRun) {
-        Print(io.out, "Dry run: nothing written\n");
+        Write(io.out, "Dry run: nothing written\n");
         Flush(io.out);
         return Finish(io, controller, Outcome(io, kOutcomeDryRun, kExitOk));
     }
@@ -360,13 +358,13 @@ int Show(const CommandIo& io, const Target& target, bool json) {
     }
     io.result->outcome = kOutcomeSaved;
     if (json) {
-        Print(io.out, BackupToJson(loaded.backup));
+        Write(io.out, BackupToJson(loaded.backup));
         return kExitOk;
     }
-    Print(io.out, "Resource:        " + Shown(loaded.backup.resource) + "\n");
-    Print(io.out, "Identification:  " + Shown(Trimmed(loaded.backup.identification)) + "\n");
+    Write(io.out, "Resource:        " + Shown(loaded.backup.resource) + "\n");
+    Write(io.out, "Identification:  " + Shown(Trimmed(loaded.backup.identification)) + "\n");
     if (target.isFile) {
-        Print(io.out, "Read at:         " + Shown(loaded.backup.time) + "\n");
+        Write(io.out, "Read at:         " + Shown(loaded.backup.time) + "\n");
     }
     PrintFields(io.out, loaded.record);
     Flush(io.out);
@@ -384,7 +382,7 @@ int BackupTo(const CommandIo& io, const Target& source, const std::string& file)
         return Outcome(io, kOutcomeFailed, kExitFailed);
     }
     io.result->file = file;
-    Print(io.out, "Saved the configuration of " + Shown(source.name) + " in " + Shown(file) + "\n");
+    Write(io.out, "Saved the configuration of " + Shown(source.name) + " in " + Shown(file) + "\n");
     const std::vector<FieldRefusal> refusals = CheckFields(loaded.record);
     if (!refusals.empty()) {
         Fail(io, "warning: " + Shown(source.name) + " holds " + std::to_string(refusals.size()) +
@@ -414,7 +412,7 @@ int Restore(const CommandIo& io, const std::string& file, const Target& target,
     // Compared before it is checked: a controller that holds the image already, refused
     // values and all, needs nothing.
     if (CfgImagesDiffer(&held, &wanted) == 0) {
-        Print(io.out, name + " holds this configuration already; nothing to write\n");
+        Write(io.out, name + " holds this configuration already; nothing to write\n");
         return Finish(io, controller, Outcome(io, kOutcomeNothingToWrite, kExitOk));
     }
     const std::vector<FieldRefusal> refusals = CheckFields(wanted);
@@ -442,10 +440,10 @@ int Diff(const CommandIo& io, const Target& a, const Target& b) {
     }
     io.result->changes = DiffFields(first.record, second.record);
     if (io.result->changes.empty()) {
-        Print(io.out, "The configurations are equal\n");
+        Write(io.out, "The configurations are equal\n");
         return Outcome(io, kOutcomeEqual, kExitOk);
     }
-    Print(io.out, "--- " + Shown(a.name) + "\n+++ " + Shown(b.name) + "\n");
+    Write(io.out, "--- " + Shown(a.name) + "\n+++ " + Shown(b.name) + "\n");
     PrintChanges(io.out, io.result->changes);
     return Outcome(io, kOutcomeDifferent, kExitFailed);
 }
@@ -461,9 +459,9 @@ int Set(const CommandIo& io, const Target& target, const std::vector<FieldSettin
     CfgRecord wanted = held;
     const SettingPlan plan = ApplySettings(settings, &wanted);
     if (!plan.already.empty()) {
-        Print(io.out, "Already so on " + name + ":\n");
+        Write(io.out, "Already so on " + name + ":\n");
         for (const std::string& line : plan.already) {
-            Print(io.out, "  " + Shown(line) + "\n");
+            Write(io.out, "  " + Shown(line) + "\n");
         }
     }
     for (const std::string& note : plan.notes) {
@@ -477,13 +475,13 @@ int Set(const CommandIo& io, const Target& target, const std::vector<FieldSettin
                      (refused.size() == 1 ? " setting is" : " settings are") +
                      " refused; nothing was written");
         for (const std::string& line : refused) {
-            Print(io.err, "  " + Shown(line) + "\n");
+            Write(io.err, "  " + Shown(line) + "\n");
             io.result->messages.push_back(line);
         }
         return Finish(io, controller, Outcome(io, kOutcomeRefused, kExitFailed));
     }
     if (CfgImagesDiffer(&held, &wanted) == 0) {
-        Print(io.out, name + " holds these settings already; nothing to write\n");
+        Write(io.out, name + " holds these settings already; nothing to write\n");
         return Finish(io, controller, Outcome(io, kOutcomeNothingToWrite, kExitOk));
     }
     return WriteWanted(io, controller, held, wanted, source, dryRun);

@@ -29,7 +29,8 @@ constexpr unsigned kWriteWaitMs = kCfgCmdAnnounceWrite.waitMs + kCfgImageWriteWa
 constexpr unsigned kCloseWaitMs = kCfgCmdLeaveConfigMode.waitMs + kCfgCmdEndOfSession.waitMs;
 
 MessageSink g_sink;
-std::string g_resource; // the controller of the command, for the statuses' meanings
+std::string g_resource;        // the controller of the command, for the statuses' meanings
+SessionLock* g_lock = nullptr; // the lock of the open controller, marked in configuration mode
 
 // A status the link names ("... returned 0xbfff0011") is told by its name and meaning too.
 void Tell(const std::string& text) {
@@ -60,11 +61,6 @@ const char* VisaLibraryName() {
     return TESSEL_VISA_LIBRARY;
 }
 
-MessageSink ReplaceMessageSink(MessageSink sink) {
-    std::swap(g_sink, sink);
-    return sink;
-}
-
 void ConnectLink(Progress& progress, MessageSink sink) {
     g_sink = std::move(sink);
     CfgLinkEnvironment environment;
@@ -75,6 +71,11 @@ void ConnectLink(Progress& progress, MessageSink sink) {
     // failed call) go the same way as its messages, once, clear of the progress bar.
     environment.reportCause = [](const std::string& text) { Tell(text); };
     environment.visaLibraryName = TESSEL_VISA_LIBRARY;
+    environment.configModeChanged = [](bool inConfigMode) {
+        if (g_lock != nullptr) {
+            g_lock->MarkConfigMode(inConfigMode);
+        }
+    };
     CfgSetLinkEnvironment(environment);
 }
 
@@ -89,6 +90,7 @@ bool Controller::Open(const std::string& resource) {
     resource_ = resource;
     g_resource = resource;
     inUse_ = false;
+    closedAgain_ = false;
     lock_ = std::make_unique<SessionLock>(resource);
     if (lock_->state() != SessionLock::State::Held) {
         inUse_ = lock_->state() == SessionLock::State::InUse;
@@ -96,7 +98,10 @@ bool Controller::Open(const std::string& resource) {
         lock_.reset();
         return false;
     }
+    abandoned_ = lock_->abandoned();
+    g_lock = lock_.get();
     open_ = true;
+    outputHold_.emplace();
     progress_.Begin("reading " + resource, kOpenWaitMs);
     CfgRecord* record = CfgOpenInstrument(resource.c_str());
     progress_.End();
@@ -146,11 +151,14 @@ bool Controller::Close() {
     {
         const ClosingScope closing(resource_);
         progress_.Begin("closing " + resource_, g_wConfigMode == 1 ? kCloseWaitMs : 0);
-        left = CfgCloseInstrument();
+        left = CfgCloseInstrument(resource_.c_str());
         progress_.End();
+        closedAgain_ = CfgCloseReopened();
     }
     // Released only now: the next session may start once this one has ended.
+    g_lock = nullptr;
     lock_.reset();
+    outputHold_.reset();
     return left;
 }
 

@@ -2,14 +2,15 @@
 // waits and messages, with the waits shown by a Progress and the messages on standard error.
 #pragma once
 
+#include "cli/output.h"
 #include "cli/progress.h"
+#include "cli/session_lock.h"
 #include "config/cfg_image.h"
 #include "config/cfg_record.h"
 
-#include "cli/session_lock.h"
-
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace cli {
@@ -20,9 +21,6 @@ using MessageSink = std::function<void(const std::string&)>;
 // Points the link at the system's loader, the VISA library this build binds, progress for its
 // waits and sink for its messages.
 void ConnectLink(Progress& progress, MessageSink sink);
-
-// Sends the link's messages to sink from now on; returns the sink they went to before.
-MessageSink ReplaceMessageSink(MessageSink sink);
 
 // The file name of the VISA library this build binds (e.g. libvisa.so).
 const char* VisaLibraryName();
@@ -53,12 +51,18 @@ public:
     // Reads the configuration again into *image, as the controller sent it (its checksum as
     // stored); what was read becomes what the controller holds. False when it did not arrive.
     bool ReadBack(CfgImage* image);
-    // Leaves configuration mode and releases the sessions, the library and the lock. False
-    // when configuration mode was entered and could not be left for sure. A second SIGINT
-    // while it runs ends the process at once.
+    // Leaves configuration mode and releases the sessions, the library and the lock; when "6"
+    // or STX could not be sent, opens the controller once more and sends them again. False
+    // when configuration mode was entered and could not be left for sure. A second SIGINT or
+    // SIGQUIT while it runs ends the process at once.
     bool Close();
     // Configuration mode was entered by the last Open (and, until Close, is not yet left).
     bool enteredConfigMode() const { return enteredConfigMode_; }
+    // The last Close had to open the controller again to leave configuration mode.
+    bool closedAgain() const { return closedAgain_; }
+    // What the lock said of the last session on the controller when it ended in configuration
+    // mode (SessionLock::abandoned), empty when it did not.
+    const std::string& abandoned() const { return abandoned_; }
 
 private:
     Progress& progress_;
@@ -67,6 +71,10 @@ private:
     bool open_ = false;
     bool inUse_ = false;
     bool enteredConfigMode_ = false;
+    bool closedAgain_ = false;
+    std::string abandoned_;
+    // From the opening to the end of the close step no output waits for its reader.
+    std::optional<OutputHold> outputHold_;
 };
 
 } // namespace cli

@@ -21,6 +21,8 @@ CfgIdentification g_identification;
 // From the moment "9" goes out until the line feed that ends the write has, or the write has
 // stopped at a failed viWrite.
 bool g_endOfWriteOwed = false;
+// The last close step opened the controller again to leave configuration mode.
+bool g_closeReopened = false;
 
 void Show(const std::string& text) {
     if (g_linkEnvironment.showMessage) {
@@ -87,6 +89,60 @@ bool Close(ViSession session) {
 
 bool Bound() {
     return g_hVisaLib != nullptr;
+}
+
+void TellConfigMode(bool inConfigMode) {
+    if (g_linkEnvironment.configModeChanged) {
+        g_linkEnvironment.configModeChanged(inConfigMode);
+    }
+}
+
+// "6" and STX, each with its wait, both sent whatever the first one's status: either may reach
+// the controller. True when both went out.
+bool LeaveConfigMode() {
+    bool left = SendAndWait(kCfgCmdLeaveConfigMode);
+    left = SendAndWait(kCfgCmdEndOfSession) && left;
+    if (left) {
+        TellConfigMode(false);
+    }
+    return left;
+}
+
+// Leaves configuration mode if it was entered and closes both sessions. False when "6" or STX
+// could not be sent.
+bool CloseSessions() {
+    bool left = true;
+    if (g_viInstr != 0) {
+        if (g_wConfigMode == 1) {
+            left = LeaveConfigMode();
+        }
+        Close(g_viInstr);
+    }
+    if (g_viDefaultRM != 0) {
+        Close(g_viDefaultRM);
+    }
+    g_viInstr = 0;
+    g_viDefaultRM = 0;
+    return left;
+}
+
+// New sessions to the controller, only to send "6" and STX again. True when both went out.
+bool ReopenAndLeave(const char* name) {
+    ViStatus status = g_visa.viOpenDefaultRM(&g_viDefaultRM);
+    if (status < VI_SUCCESS) {
+        CfgReportCause(CfgFormat("viOpenDefaultRM returned 0x%x", Hex(status)));
+        g_viDefaultRM = 0;
+        return false;
+    }
+    status = g_visa.viOpen(g_viDefaultRM, name, kCfgOpenAccessMode, kCfgOpenTimeout, &g_viInstr);
+    if (status < VI_SUCCESS) {
+        CfgReportCause(CfgFormat("viOpen of %s returned 0x%x", name, Hex(status)));
+        g_viInstr = 0;
+        CloseSessions();
+        return false;
+    }
+    g_wConfigMode = 1;
+    return CloseSessions();
 }
 
 // The write stopped at a failed viWrite: nothing more is sent, and the reference goes back to
@@ -218,6 +274,7 @@ bool CfgReadConfig() {
     if (!Bound() || g_pWorkingCfg == nullptr) {
         return false;
     }
+    TellConfigMode(true);
     SendAndWait(kCfgCmdEnterConfigMode);
     g_wConfigMode = 1;
     SendAndWait(kCfgCmdRequestImage);
@@ -283,21 +340,18 @@ bool CfgEndInterruptedWrite() {
     return SendAndWait(kCfgCmdEndOfWrite);
 }
 
-bool CfgCloseInstrument() {
+bool CfgCloseInstrument(const char* reopenName) {
     CfgReleaseRecords();
     g_endOfWriteOwed = false;
+    g_closeReopened = false;
     bool left = true;
     if (Bound()) {
-        if (g_viInstr != 0) {
-            if (g_wConfigMode == 1) {
-                // Both go out whatever the first one's status: either may reach the controller.
-                left = SendAndWait(kCfgCmdLeaveConfigMode);
-                left = SendAndWait(kCfgCmdEndOfSession) && left;
-            }
-            Close(g_viInstr);
-        }
-        if (g_viDefaultRM != 0) {
-            Close(g_viDefaultRM);
+        const bool inConfigMode = g_viInstr != 0 && g_wConfigMode == 1;
+        left = CloseSessions();
+        if (!left && inConfigMode && reopenName != nullptr) {
+            // A lost connection takes the session's last commands with it: once more, afresh.
+            g_closeReopened = true;
+            left = ReopenAndLeave(reopenName);
         }
     }
     g_viInstr = 0;
@@ -305,4 +359,8 @@ bool CfgCloseInstrument() {
     g_wConfigMode = 0;
     CfgVisaUnload();
     return left;
+}
+
+bool CfgCloseReopened() {
+    return g_closeReopened;
 }

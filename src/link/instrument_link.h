@@ -23,6 +23,9 @@ struct CfgLinkEnvironment {
     std::function<void(const std::string&)> showMessage;
     std::function<void(const std::string&)> reportCause;
     std::string visaLibraryName; // the build-time file name, e.g. "libvisa.so"
+    // Told true just before "CONF" goes out and false once "6" and STX have: a host that must
+    // know whether a controller may be in configuration mode (to mark its lock) listens here.
+    std::function<void(bool inConfigMode)> configModeChanged;
 };
 
 // Set once before a session; the link keeps a copy.
@@ -75,5 +78,9 @@ bool CfgEndInterruptedWrite();
 // Frees the working and reference records, leaves configuration mode if it was entered, closes the
 // sessions and unloads VISA. Writes no configuration. The link has no user interface: the caller
 // shows the progress dialog around this call, as it waits a second when configuration mode is left.
-// False when "6" or STX could not be sent: the controller may still be in configuration mode.
-bool CfgCloseInstrument();
+// With reopenName, when "6" or STX could not be sent (a lost connection, say), the controller is
+// opened once more under that name in new sessions, and "6" and STX are sent again with their
+// waits. False when they could not be sent: the controller may still be in configuration mode.
+bool CfgCloseInstrument(const char* reopenName = nullptr);
+// The last CfgCloseInstrument opened the controller again.
+bool CfgCloseReopened();

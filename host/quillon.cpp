@@ -10,6 +10,7 @@
 #include "cli/info.h"
 #include "cli/instrument_search.h"
 #include "cli/interrupts.h"
+#include "cli/output.h"
 #include "cli/outside_text.h"
 #include "cli/progress.h"
 #include "cli/rack.h"
@@ -353,7 +354,7 @@ void ConnectLinkToStderr(cli::Progress& progress, cli::Result& result) {
             std::size_t end = text.find('\n', start);
             end = end == std::string::npos ? text.size() : end;
             const std::string line = cli::EscapeControls(text.substr(start, end - start));
-            std::fprintf(stderr, "%s%s\n", start == 0 ? "quillon: " : "  ", line.c_str());
+            cli::Write(stderr, (start == 0 ? "quillon: " : "  ") + line + "\n");
             start = end + 1;
         }
     });

@@ -1,5 +1,5 @@
-// SIGTERM, SIGINT and SIGHUP while the sheets run: an event in the toolkit's loop rather than
-// the end of the process, so that the module's own Cancel path, and with it its close step,
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT while the sheets run: an event in the toolkit's loop rather
+// than the end of the process, so that the module's own Cancel path, and with it its close step,
 // still runs.
 #pragma once
 
@@ -12,12 +12,13 @@
 
 class QSocketNotifier;
 
-// For its lifetime (needs the QApplication): the first of the three signals closes the modal
+// For its lifetime (needs the QApplication): the first of the four signals closes the modal
 // window on top as its close button would (a sheet: Cancel), again and again until none is
 // left, but never one that takes no input: while the module waits for the controller (the
 // opening, a write, the close step) its windows are disabled, and the wait runs to its end. A
-// second signal ends the process at once with 128 + the signal, saying on standard error that
-// the controller may still be in configuration mode.
+// second signal ends the process at once with 128 + the signal, saying on standard error which
+// step it cut (the opening, a write, the close step) and that the controller may still be in
+// configuration mode.
 class SheetSignals : public QObject {
 public:
     SheetSignals();
@@ -34,8 +35,10 @@ public:
 private:
     void OnSignal();
     void CloseTopWindow();
+    void ObserveStep();
 
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer closer_;
+    QTimer observer_;
     std::function<void(int)> onFirst_;
 };

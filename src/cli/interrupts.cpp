@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace cli {
@@ -19,10 +20,14 @@ char g_closingMessage[512];
 std::size_t g_closingMessageSize = 0;
 
 void OnSignal(int signal) {
-    if (signal == SIGINT && g_closing.load() && g_interrupt.load() != 0) {
-        [[maybe_unused]] const ssize_t written =
-            ::write(STDERR_FILENO, g_closingMessage, g_closingMessageSize);
-        ::_exit(InterruptedExitStatus(SIGINT));
+    if ((signal == SIGINT || signal == SIGQUIT) && g_closing.load() && g_interrupt.load() != 0) {
+        // Only when it cannot wait: a reader that stopped reading must not keep the process.
+        pollfd entry{STDERR_FILENO, POLLOUT, 0};
+        if (::poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0) {
+            [[maybe_unused]] const ssize_t written =
+                ::write(STDERR_FILENO, g_closingMessage, g_closingMessageSize);
+        }
+        ::_exit(InterruptedExitStatus(signal));
     }
     int none = 0;
     g_interrupt.compare_exchange_strong(none, signal);
@@ -37,7 +42,7 @@ void CatchInterrupts() {
     sigemptyset(&action.sa_mask);
     // Restarted calls: a wait or a read of the controller goes on to its end.
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::sigaction(signal, &action, nullptr);
     }
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,5 +1,6 @@
 #include "cli/progress.h"
 
+#include "cli/output.h"
 #include "cli/outside_text.h"
 
 #include <algorithm>
@@ -76,8 +77,8 @@ void Progress::Begin(const std::string& step, unsigned totalMs) {
 
 void Progress::ClearLine() {
     if (drawn_) {
-        std::fputs("\r\033[K", stream_);
-        std::fflush(stream_);
+        Write(stream_, "\r\033[K");
+        Flush(stream_);
         drawn_ = false;
     }
 }
@@ -128,14 +129,13 @@ void Progress::Draw() {
         return;
     }
     if (lines_) {
-        std::fprintf(stream_, "%c%s\t%u\t%u\n", kProgressLineMark, step_.c_str(), doneMs_,
-                     std::max(totalMs_, doneMs_));
+        Write(stream_, std::string(1, kProgressLineMark) + step_ + "\t" + std::to_string(doneMs_) +
+                           "\t" + std::to_string(std::max(totalMs_, doneMs_)) + "\n");
     } else {
-        std::fprintf(stream_, "\r\033[K%s",
-                     ProgressLine(step_, doneMs_, totalMs_, Columns()).c_str());
+        Write(stream_, "\r\033[K" + ProgressLine(step_, doneMs_, totalMs_, Columns()));
         drawn_ = true;
     }
-    std::fflush(stream_);
+    Flush(stream_);
 }
 
 } // namespace cli

@@ -334,6 +334,93 @@ twice)
   has restore.err "interrupted again; GPIB-VXI0::0::INSTR may still be in configuration mode"
   [ "$(calls '"bytes":"02"')" -eq 1 ] || fail "the close step went on after the second SIGINT"
   ;;
+alias)
+  # One controller under its alias and its address: the second session is refused whichever
+  # name comes first, and only one session ever talks to the controller.
+  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1, "alias": "dut"}'
+  run 0 backup backup gpib-vxi 0 1 a.json
+  edit set a.json b.json logicalAddr=5
+  "$quillon" restore b.json --resource dut >first.out 2>first.err &
+  first=$!
+  wait_for "$conf" 2
+  run 1 second restore a.json gpib-vxi 0 1
+  has second.err "^quillon: GPIB-VXI0::1::INSTR is in use by another session \(process $first\)$"
+  wait "$first" || { cat first.err; fail "the restore by the alias failed"; }
+  edit same-image b.json state/gpib-vxi0-1.img
+  "$quillon" set gpib-vxi 0 1 "VXI/Logical Address=6" >first.out 2>first.err &
+  first=$!
+  wait_for "$conf" 4
+  run 1 third restore a.json --resource DUT
+  has third.err "^quillon: GPIB-VXI0::1::INSTR \(as DUT\) is in use by another session \(process $first\)$"
+  wait "$first" || { cat first.err; fail "the set failed"; }
+  [ "$(calls '"bytes":"2a49444e3f"')" -eq 3 ] || fail "a refused session sent *IDN?"
+  ;;
+died)
+  # A session killed in configuration mode: the next one says so and that it has now left it.
+  simulator '{"board": 0, "la": 0}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit set a.json b.json logicalAddr=5
+  "$quillon" restore b.json gpib-vxi 0 0 >first.out 2>first.err &
+  first=$!
+  wait_for "$after_image"
+  kill -KILL "$first"
+  wait "$first" || true
+  run 0 next show gpib-vxi 0 0
+  has next.err "^quillon: warning: the last session on GPIB-VXI0::0::INSTR \(process $first, started [0-9-]+ [0-9:]+\) ended without leaving configuration mode$"
+  has next.err "^quillon: note: GPIB-VXI0::0::INSTR has now left configuration mode$"
+  run 0 after show gpib-vxi 0 0
+  ! grep -q "last session" after.err || fail "a session that ended well was told as one that died"
+  ;;
+connection-lost)
+  # The connection drops in the image's write: "6" and STX go out again in new sessions.
+  simulator '{"board": 0, "la": 0, "faults": {"connectionLost": {"skip": 4}}}'
+  printf '%s\n' '{"VXI": {"Logical Address": "5"}}' >settings.json
+  run 1 apply apply settings.json gpib-vxi 0 0
+  has apply.err '"6" or STX did not go out; GPIB-VXI0::0::INSTR was opened again and has left configuration mode'
+  ! grep -q "may still be in configuration mode" apply.err || fail "told as still in configuration mode"
+  [ "$(grep -c '"bytes":"36".*"status":"0x00000000"' transcript.jsonl)" -eq 1 ] ||
+    fail "\"6\" did not reach the controller once"
+  [ "$(grep -c '"bytes":"02".*"status":"0x00000000"' transcript.jsonl)" -eq 1 ] ||
+    fail "STX did not reach the controller once"
+  ;;
+full-pipe)
+  # Standard output is a pipe nobody reads, full before the restore starts: a SIGTERM still
+  # ends the write's wait and the close step runs at once; the output goes out afterwards.
+  simulator '{"board": 0, "la": 0}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit set a.json b.json logicalAddr=5
+  python3 - "$quillon" <<'PY' || fail "the restore behind a full pipe did not end as it should"
+import fcntl, os, signal, subprocess, sys, time
+read, write = os.pipe()
+os.set_blocking(write, False)
+try:
+    while True:
+        os.write(write, b"x" * 4096)
+except BlockingIOError:
+    pass
+os.set_blocking(write, True)
+child = subprocess.Popen([sys.argv[1], "restore", "b.json", "gpib-vxi", "0", "0"],
+                         stdout=write, stderr=subprocess.DEVNULL)
+os.close(write)
+def calls(pattern):
+    with open("transcript.jsonl") as f:
+        return sum(pattern in line for line in f)
+deadline = time.time() + 30
+while calls('"bytes":"35"') < 1 and time.time() < deadline:
+    time.sleep(0.05)
+assert calls('"bytes":"35"') == 1, "the write never began"
+child.send_signal(signal.SIGTERM)
+deadline = time.time() + 20
+while calls('"bytes":"02"') < 1 and time.time() < deadline:
+    time.sleep(0.05)
+assert calls('"bytes":"02"') == 1, "no close step while the pipe stayed full"
+out = b""
+while chunk := os.read(read, 65536):
+    out += chunk
+assert child.wait(timeout=20) == 143, child.returncode
+assert b"Changes to GPIB-VXI0::0::INSTR" in out, out[-400:]
+PY
+  ;;
 interrupt-*)
   # interrupt-SIGNAL-POINT: the signal reaches a restore at POINT; the step under way ends,
   # the close step runs, the image is the old one or the new one.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +108,92 @@ TEST_F(SessionLockTest, ASymbolicLinkInPlaceOfTheLockFileIsNotFollowed) {
         << lock.Refusal();
     struct stat info {};
     EXPECT_NE(::lstat(victim.c_str(), &info), 0) << "the link's target was created";
+}
+
+// What stands in the lock file's place, or the folder's, when it is not ours: refused with the
+// path and the reason, and the file that stands there is left as it was.
+TEST_F(SessionLockTest, WhatIsNoLockFileIsRefusedAndLeftAsItWas) {
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"hard link", "has 2 links"},
+        {"fifo", "is not a regular file"},
+        {"long file", "holds 100 bytes"},
+        {"folder by a link with a slash", "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string real = folder_ + "/real";
+        const std::string locks = folder_ + "/locks";
+        std::filesystem::remove_all(locks);
+        std::filesystem::remove_all(real);
+        ASSERT_EQ(::mkdir(real.c_str(), 01777), 0);
+        const std::string victim = folder_ + "/victim.txt";
+        std::ofstream(victim) << std::string(std::string_view(c.name) == "long file" ? 100 : 7,
+                                             'v');
+        ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+        const std::string place = locks + "/gpib-vxi0-0.lock";
+        if (std::string_view(c.name) == "folder by a link with a slash") {
+            ASSERT_EQ(::symlink(real.c_str(), locks.c_str()), 0);
+            testos::SetEnv("QUILLON_LOCK_DIR", locks + "/");
+        } else {
+            ASSERT_EQ(::mkdir(locks.c_str(), 01777), 0);
+            testos::SetEnv("QUILLON_LOCK_DIR", locks);
+            if (std::string_view(c.name) == "fifo") {
+                ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+            } else if (std::string_view(c.name) == "hard link") {
+                ASSERT_EQ(::link(victim.c_str(), place.c_str()), 0);
+            } else {
+                std::filesystem::copy_file(victim, place);
+            }
+        }
+        const cli::SessionLock lock("GPIB-VXI0::0::INSTR");
+        EXPECT_EQ(lock.state(), cli::SessionLock::State::Failed);
+        EXPECT_NE(lock.Refusal().find(c.why), std::string::npos) << lock.Refusal();
+        EXPECT_NE(lock.Refusal().find(locks), std::string::npos) << lock.Refusal();
+        struct stat info {};
+        ASSERT_EQ(::stat(victim.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600U);
+        EXPECT_EQ(info.st_size, std::string_view(c.name) == "long file" ? 100 : 7);
+        EXPECT_TRUE(std::filesystem::is_empty(real)) << "a lock file made through the link";
+    }
+}
+
+// A lock file made by another session keeps its mode; the mark of configuration mode left by
+// a session that is gone is read by the next one, and a close step clears it.
+TEST_F(SessionLockTest, TheMarkOfASessionThatDiedIsReadByTheNext) {
+    const std::string file = folder_ + "/locks/gpib-vxi0-0.lock";
+    {
+        cli::SessionLock first("GPIB-VXI0::0::INSTR");
+        ASSERT_EQ(first.state(), cli::SessionLock::State::Held);
+        EXPECT_TRUE(first.abandoned().empty());
+        first.MarkConfigMode(true);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    } // ends marked, as a session whose close step failed or that was killed
+    {
+        cli::SessionLock second("gpib-vxi::0");
+        ASSERT_EQ(second.state(), cli::SessionLock::State::Held);
+        EXPECT_NE(second.abandoned().find("the last session on GPIB-VXI0::0::INSTR (process " +
+                                          std::to_string(::getpid()) + ", started "),
+                  std::string::npos)
+            << second.abandoned();
+        EXPECT_NE(second.abandoned().find("ended without leaving configuration mode"),
+                  std::string::npos);
+    } // a session that sends nothing leaves the mark for the next
+    {
+        cli::SessionLock third("GPIB-VXI0::0::INSTR");
+        EXPECT_FALSE(third.abandoned().empty())
+            << "the mark was lost by a session that sent nothing";
+        third.MarkConfigMode(true);
+        third.MarkConfigMode(false);
+    }
+    const cli::SessionLock fourth("GPIB-VXI0::0::INSTR");
+    EXPECT_TRUE(fourth.abandoned().empty()) << fourth.abandoned();
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644U) << "the mode of a file another session made changed";
 }
 
 } // namespace

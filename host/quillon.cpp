@@ -35,7 +35,8 @@ namespace {
 constexpr const char* kTargetHelp = "TARGET is gpib-vxi BOARD LA, --resource NAME, or a backup "
                                     "file; BOARD and LA are 0 to 255 (decimal, or hex with 0x).";
 constexpr const char* kSessionExit =
-    "130, 143, 129: ended by SIGINT, SIGTERM or SIGHUP (141: the output was closed), after the "
+    "130, 143, 129, 131: ended by SIGINT, SIGTERM, SIGHUP or SIGQUIT (141: the output was "
+    "closed), after the "
     "controller left configuration mode; 2: bad arguments.";
 
 struct Flags {
@@ -201,9 +202,9 @@ constexpr const char* kUsage =
     "(0 done, 255 failed: the module has told the user why; 3: the sheets closed but the\n"
     "controller may still be in configuration mode; 1 for gpib-vxi: the controller is in use\n"
     "by another session); 0 done and 1 failed for the others (diff: 0 equal, 1 different, 2\n"
-    "error); 128 + the signal when SIGINT, SIGTERM, SIGHUP or a closed output ended a session\n"
-    "(after its close step; on the sheets the signal closes them as Cancel does); 2 bad\n"
-    "arguments, no usable module or no display. Each command's --help gives its own.\n";
+    "error); 128 + the signal when SIGINT, SIGTERM, SIGHUP, SIGQUIT or a closed output ended\n"
+    "a session (after its close step; on the sheets the signal closes them as Cancel does);\n"
+    "2 bad arguments, no usable module or no display. Each command's --help gives its own.\n";
 
 // CLI11's help with each command's own usage line, operands included.
 class UsageFormatter final : public CLI::Formatter {
@@ -504,12 +505,12 @@ int Run(int argc, char** argv) {
     for (CLI::App* sub : {vxi, intf}) {
         sub->formatter(usage);
         sub->allow_extras();
-        sub->footer(
-            Wrapped("Exit status: the module's result (0 done, 255 failed: the module has told "
-                    "the user why); 3: the sheets closed but the controller may still be in "
-                    "configuration mode; 1: the controller is in use by another session; 128 + "
-                    "the signal after SIGTERM, SIGINT or SIGHUP, which close the sheets as Cancel "
-                    "does; 2: bad arguments, no usable module or no display."));
+        sub->footer(Wrapped(
+            "Exit status: the module's result (0 done, 255 failed: the module has told "
+            "the user why); 3: the sheets closed but the controller may still be in "
+            "configuration mode; 1: the controller is in use by another session; 128 + "
+            "the signal after SIGTERM, SIGINT, SIGHUP or SIGQUIT, which close the sheets as Cancel "
+            "does; 2: bad arguments, no usable module or no display."));
     }
     std::vector<std::pair<CLI::App*, const Command*>> subs;
     for (const Command& command : kCommands) {

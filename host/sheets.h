@@ -25,6 +25,6 @@ std::string DefaultModulePath();
 
 // The exit status: the module's result; 2 when there is no display or no usable module; 1
 // when another session holds the controller (said in a message box and on standard error);
-// kSheetsExitStillInConfigMode; 128 + the signal after SIGTERM, SIGINT or SIGHUP, which close
-// the sheets as Cancel does and let the module's close step run.
+// kSheetsExitStillInConfigMode; 128 + the signal after SIGTERM, SIGINT, SIGHUP or SIGQUIT, which
+// close the sheets as Cancel does and let the module's close step run.
 int RunSheets(std::string modulePath, const SheetCall& call);

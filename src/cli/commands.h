@@ -1,8 +1,8 @@
 // The subcommands that need no display: show, backup, restore, diff. Each returns the
 // program's exit status: 0 done, 1 failed (the cause is on standard error); diff returns 0
 // when the configurations are equal, 1 when they differ and 2 on any error, as diff does. A
-// session ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or a closed output returns 128 + the signal, after
-// its close step.
+// session ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or a closed output returns 128 + the signal,
+// after its close step.
 #pragma once
 
 #include "cli/field_table.h"

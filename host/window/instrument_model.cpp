@@ -120,7 +120,7 @@ QString InstrumentModel::StatusText(const InstrumentRow& row) {
     if (!row.busy.isEmpty()) {
         return row.busy;
     }
-    const QString state = StateText(row);
+    QString state = StateText(row);
     if (row.answer.abandoned.empty() || row.state == RowState::Identifying) {
         return state;
     }

@@ -214,7 +214,17 @@ void MainWindow::OnLibrary(const cli::VisaLibraryReport& report,
 }
 
 void MainWindow::OnAnswer(const cli::InstrumentAnswer& answer) {
+    const int current = ui_->instrumentView->currentIndex().row();
+    const bool wasCurrent =
+        current >= 0 && model_.row(current).resource.toStdString() == answer.resource;
     model_.SetAnswer(answer);
+    // An alias folded into its controller's row: the selection follows it there.
+    if (wasCurrent && !answer.controller.empty() && answer.controller != answer.resource) {
+        if (const std::optional<int> at =
+                model_.Find(RowKind::Instrument, QString::fromStdString(answer.controller))) {
+            ui_->instrumentView->selectRow(*at);
+        }
+    }
 }
 
 void MainWindow::OnSearchEnded() {

@@ -9,6 +9,9 @@ outside (scrot). One row of the table per run:
   sigterm_sheet  SIGTERM while a General sheet is up over the window: it   143
                  closes as Cancel, the close step runs ("6", STX, viClose)
   sigterm_idle   SIGTERM while the window is idle                          143
+  alias_rows     an alias and a lower-case spelling typed into the         (killed after)
+                 resource field are the rows of the controllers they name:
+                 Save offers each controller under its own name
 
 usage: window_many_test.py BUILD_DIR SOURCE_DIR ROW"""
 import json
@@ -159,8 +162,36 @@ def sigterm_idle(build, display, rack, proc, window):
     return "SIGTERM while idle: status 143"
 
 
+def alias_rows(build, display, rack, proc, window):
+    xs.wait_for(lambda: xs.focused(display) == window, 10, "the window to have the focus")
+    for typed, controller in (("rack-top", "GPIB-VXI0::1::INSTR"),
+                              ("gpib-vxi0::0::instr", "GPIB-VXI0::0::INSTR")):
+        xs.key(display, "alt+n")  # the resource field
+        time.sleep(0.3)
+        xs.type_text(display, typed)
+        xs.key(display, "Return")
+        time.sleep(1.0)  # its identification, and the row it folds into
+        dialogs = ws.press_until(display, "ctrl+s", "Save Configuration of " + controller)
+        # The search ignores case: the title itself tells the spelling.
+        title = xs.run(display, ["xdotool", "getwindowname", str(dialogs[0])]).strip()
+        assert title == "Save Configuration of " + controller, (typed, title)
+        xs.key(display, "Escape")
+        xs.wait_for(lambda: not xs.windows(display, "Save Configuration"), 10,
+                    "the file dialog to close")
+        xs.wait_for(lambda: xs.focused(display) == window, 10, "the window after the dialog")
+    # Every row selected: the rack's four controllers and two interfaces, none listed twice.
+    xs.key(display, "ctrl+a")
+    time.sleep(0.5)
+    rows = xs.capture(display, xs.client_rect(display, window),
+                      os.path.join(rack.dir, "alias.png"))
+    lines = [y for y, row in enumerate(rows) if ws.highlighted([row]) > len(row) // 3 // 3]
+    selected = sum(1 for i, y in enumerate(lines) if i == 0 or lines[i - 1] != y - 1)
+    assert selected == 6, "%d rows, not the rack's six" % selected
+    return "an alias and another spelling: each the row of its controller"
+
+
 ROWS = {"many_restore": many_restore, "sigterm_sheet": sigterm_sheet,
-        "sigterm_idle": sigterm_idle}
+        "sigterm_idle": sigterm_idle, "alias_rows": alias_rows}
 
 
 def main():

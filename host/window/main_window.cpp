@@ -4,11 +4,13 @@
 #include "operation_runner.h"
 #include "progress_delegate.h"
 #include "search_job.h"
+#include "sheets_summary.h"
 #include "ui_main_window.h"
 
 #include "cli/outside_text.h"
 #include "cli/rack.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -73,6 +75,15 @@ QString Capitalised(QString text) {
     return text;
 }
 
+// A label whose text is news: a screen reader reads its text as its name, and hears when it
+// changes.
+void Announce(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setAccessibleName(text);
+    QAccessibleEvent event(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
 QString SuggestedFile(const QString& resource) {
     QString name = resource.toLower();
     name.remove(QStringLiteral("::instr"));
@@ -101,7 +112,7 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
     ui_->instrumentView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui_->instrumentView->horizontalHeader()->setStretchLastSection(true);
     ui_->noticeLabel->hide();
-    ui_->stepLabel->setText(QStringLiteral("No operation under way"));
+    Announce(ui_->stepLabel, QStringLiteral("No operation under way"));
 
     // The menus hold every action with its shortcut; the buttons the same with mnemonics.
     struct ActionEntry {
@@ -283,7 +294,7 @@ void MainWindow::ShowNotice() {
         notice += (notice.isEmpty() ? QString() : QStringLiteral("\n")) +
                   QStringLiteral("No GPIB interfaces are listed: %1.").arg(interfaceProblem_);
     }
-    ui_->noticeLabel->setText(notice);
+    Announce(ui_->noticeLabel, notice);
     ui_->noticeLabel->setVisible(!notice.isEmpty());
 }
 
@@ -376,36 +387,26 @@ void MainWindow::Configure() {
     configuring_ = false;
     activateWindow();
     raise();
-    if (!result.called) {
+    if (chosen.kind == RowKind::Interface) {
+        // What the driver's utility returns is its own (Cancel gives a result of its own, too):
+        // told, not judged.
         ShowOutcome(
-            QStringLiteral("%1 was not configured: %2.").arg(chosen.resource, result.problem),
-            false);
-    } else if (!result.leftConfigMode) {
-        ShowOutcome(QStringLiteral("%1 may still be in configuration mode: the close step failed.")
-                        .arg(chosen.resource),
-                    false);
-    } else if (chosen.kind == RowKind::Interface) {
-        ShowOutcome(QStringLiteral("The GPIB driver's utility for %1 returned %2.")
-                        .arg(chosen.resource)
-                        .arg(result.result),
-                    result.result == 0);
+            result.called
+                ? QStringLiteral("The GPIB driver's utility for %1 ended with result %2.")
+                      .arg(chosen.resource)
+                      .arg(result.result)
+                : QStringLiteral("%1 was not configured: %2.").arg(chosen.resource, result.problem),
+            result.called);
     } else {
+        bool good = false;
+        const QString summary = SheetsSummary(chosen.resource, result, &good);
         // A session that died there before is told first, with the news that it is over.
-        const QString before = result.abandoned.isEmpty()
+        const QString before = result.abandoned.isEmpty() || !result.leftConfigMode
                                    ? QString()
-                                   : QStringLiteral("%1: %2 has now left configuration mode. ")
+                                   : QStringLiteral("%1: %2 has now left configuration mode.\n")
                                          .arg(Capitalised(result.abandoned), chosen.resource);
-        ShowOutcome(
-            before +
-                (result.result == 0
-                     ? QStringLiteral("The configuration of %1 is closed.").arg(chosen.resource)
-                     : QStringLiteral("%1 could not be configured (the message "
-                                      "said why).")
-                           .arg(chosen.resource)),
-            result.result == 0);
-    }
-    if (chosen.kind == RowKind::Instrument && endSignal_ == 0) {
-        Identify(chosen.resource);
+        ShowOutcome(before + summary, good);
+        statusBar()->showMessage(summary);
     }
     UpdateActions();
 }
@@ -566,7 +567,7 @@ bool MainWindow::StartOperation(const OperationRequest& request) {
             [this, started](const OperationOutcome& outcome) { OnEnded(started, outcome); });
     runners_[request.resource] = std::move(runner);
     model_.SetOutcome(request.resource, {}, {}, true);
-    ui_->outcomeLabel->clear();
+    Announce(ui_->outcomeLabel, {});
     if (runners_.size() - waiting_.size() > kMaxChildren) {
         waiting_.push_back(started);
         model_.SetBusy(request.resource, BusyText(request.kind, QStringLiteral("waiting")));
@@ -579,28 +580,53 @@ bool MainWindow::StartOperation(const OperationRequest& request) {
 }
 
 void MainWindow::Launch(OperationRunner* runner) {
-    shown_ = runner;
     runner->Start();
 }
 
 void MainWindow::OnStep(const OperationRunner* runner, const OperationStep& step) {
-    model_.SetBusy(runner->request().resource, BusyText(runner->request().kind, step.text));
-    model_.SetProgress(runner->request().resource, step.permille);
-    if (runner == shown_) {
-        ui_->stepLabel->setText(
-            QStringLiteral("%1: %2").arg(runner->request().resource, step.text));
-        ui_->operationProgress->setValue(step.permille);
+    const QString& resource = runner->request().resource;
+    model_.SetBusy(resource, BusyText(runner->request().kind, step.text));
+    model_.SetProgress(resource, step.permille);
+    steps_[resource] = step;
+    ShowSteps();
+}
+
+void MainWindow::ShowSteps() {
+    if (steps_.empty()) {
+        return; // the last one's end stays said
     }
+    QStringList parts;
+    int permille = 0;
+    for (const auto& [resource, step] : steps_) {
+        parts << QStringLiteral("%1: %2").arg(resource, step.text.toLower());
+        permille += step.permille;
+    }
+    Announce(ui_->stepLabel, parts.join(QStringLiteral("; ")));
+    ui_->operationProgress->setValue(permille / static_cast<int>(steps_.size()));
 }
 
 void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcome) {
     const OperationRequest request = runner->request();
-    model_.SetBusy(request.resource, {});
-    model_.SetProgress(request.resource, -1);
-    if (runner == shown_) {
-        shown_ = nullptr;
-        ui_->operationProgress->setValue(ui_->operationProgress->maximum());
-        ui_->stepLabel->setText(QStringLiteral("%1: done").arg(request.resource));
+    const bool preview =
+        request.kind == OperationKind::Preview && outcome.outcome == QLatin1String("dry run");
+    steps_.erase(request.resource);
+    if (preview && endSignal_ == 0) {
+        // Nothing is done yet: the restore waits for the person's answer.
+        const OperationStep waiting{QStringLiteral("Waiting for your answer"), 0};
+        steps_[request.resource] = waiting;
+        model_.SetBusy(request.resource, BusyText(OperationKind::Restore, waiting.text));
+        model_.SetProgress(request.resource, -1);
+        ShowSteps();
+    } else {
+        model_.SetBusy(request.resource, {});
+        model_.SetProgress(request.resource, -1);
+        if (steps_.empty()) {
+            ui_->operationProgress->setValue(ui_->operationProgress->maximum());
+            Announce(ui_->stepLabel,
+                     QStringLiteral("%1: done (%2)").arg(request.resource, outcome.outcome));
+        } else {
+            ShowSteps();
+        }
     }
     // The runner goes once its signal has returned.
     runners_.at(request.resource).release()->deleteLater();
@@ -611,8 +637,6 @@ void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcom
     }
     UpdateActions();
 
-    const bool preview =
-        request.kind == OperationKind::Preview && outcome.outcome == QLatin1String("dry run");
     if (!preview) {
         model_.SetOutcome(request.resource, outcome.outcome, OutcomeSentence(request, outcome),
                           OutcomeIsSuccess(outcome));
@@ -621,9 +645,6 @@ void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcom
         EndedInBatch(request, outcome);
     } else {
         ShowOutcome(DetailedSentence(request, outcome), OutcomeIsSuccess(outcome));
-    }
-    if (request.kind == OperationKind::Restore && endSignal_ == 0) {
-        Identify(request.resource);
     }
     emit operationEnded(request, outcome);
 }
@@ -771,7 +792,7 @@ void MainWindow::EndIfDone() {
 }
 
 void MainWindow::ShowOutcome(const QString& text, bool good) {
-    ui_->outcomeLabel->setText(text);
+    Announce(ui_->outcomeLabel, text);
     ui_->outcomeLabel->setStyleSheet(good ? QString() : QStringLiteral("color: #a00000;"));
 }
 

@@ -85,6 +85,8 @@ private:
     void OnSearchEnded();
     void OnStep(const OperationRunner* runner, const OperationStep& step);
     void OnEnded(OperationRunner* runner, const OperationOutcome& outcome);
+    // The step line and the bar from steps_.
+    void ShowSteps();
     // Operations started together: the file, the controllers, and what has ended of them.
     struct Batch {
         QString file;
@@ -122,7 +124,9 @@ private:
     int lastBatch_ = 0;
     int endSignal_ = 0; // the signal the window is ending on, 0 for none
     QTimer ender_;
-    const OperationRunner* shown_ = nullptr; // the runner the progress bar follows
+    // What each operation is doing, by controller, for the step line: its step, or waiting for
+    // the person's answer; gone once it has ended.
+    std::map<QString, OperationStep> steps_;
     cli::VisaLibraryReport library_;
     bool libraryKnown_ = false;
     QString interfaceProblem_;

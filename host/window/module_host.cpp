@@ -55,6 +55,9 @@ template <typename Call> ConfigureResult ModuleHost::Run(const char* function, C
     outcome.result = call(module);
     const QVariant left = qApp->property(kQxgpibconfConfigModeLeftProperty);
     outcome.leftConfigMode = !left.isValid() || left.toBool();
+    outcome.imageRead = qApp->property(kQxgpibconfImageReadProperty).toByteArray();
+    outcome.imageHeld = qApp->property(kQxgpibconfImageHeldProperty).toByteArray();
+    outcome.writeFailed = qApp->property(kQxgpibconfWriteFailedProperty).toBool();
     return outcome;
 }
 

@@ -4,6 +4,7 @@
 // controller's session lock is held around the call, as for the sheets.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -18,6 +19,11 @@ struct ConfigureResult {
     QString problem;            // why it was not called: the module or the lock
     // The lock's word on a last session that ended in configuration mode, empty when none.
     QString abandoned;
+    // What the module's session read and what the controller holds after it (256 bytes each;
+    // empty when it read nothing), and whether one of its writes failed.
+    QByteArray imageRead;
+    QByteArray imageHeld;
+    bool writeFailed = false;
 };
 
 class ModuleHost {

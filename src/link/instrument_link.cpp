@@ -23,6 +23,8 @@ CfgIdentification g_identification;
 bool g_endOfWriteOwed = false;
 // The last close step opened the controller again to leave configuration mode.
 bool g_closeReopened = false;
+// A write of this session stopped at a failed viWrite.
+bool g_writeFailed = false;
 
 void Show(const std::string& text) {
     if (g_linkEnvironment.showMessage) {
@@ -149,6 +151,7 @@ bool ReopenAndLeave(const char* name) {
 // what the controller held before, so that a later write sends the configuration again.
 bool WriteFailed(ViStatus status, const CfgRecord& referenceBefore) {
     g_endOfWriteOwed = false;
+    g_writeFailed = true;
     *g_pReferenceCfg = referenceBefore;
     Show(CfgFormat(kCfgMsgImageWrite, Hex(status)));
     return false;
@@ -250,6 +253,7 @@ bool CfgIdentifyInstrument(const char* name) {
 }
 
 CfgRecord* CfgOpenInstrument(const char* name) {
+    g_writeFailed = false;
     if (!CfgIdentifyInstrument(name)) {
         return nullptr;
     }
@@ -363,4 +367,8 @@ bool CfgCloseInstrument(const char* reopenName) {
 
 bool CfgCloseReopened() {
     return g_closeReopened;
+}
+
+bool CfgWriteFailedInSession() {
+    return g_writeFailed;
 }

@@ -84,3 +84,6 @@ bool CfgEndInterruptedWrite();
 bool CfgCloseInstrument(const char* reopenName = nullptr);
 // The last CfgCloseInstrument opened the controller again.
 bool CfgCloseReopened();
+// A write since the last CfgOpenInstrument stopped at a failed viWrite: the controller may hold
+// its old configuration or the new one.
+bool CfgWriteFailedInSession();

@@ -1,5 +1,6 @@
 #include "plugin/configure_session.h"
 
+#include "config/cfg_image.h"
 #include "framework/message_box.h"
 #include "link/instrument_link.h"
 #include "link/resource_name.h"
@@ -11,8 +12,10 @@
 #include "session/session.h"
 #include "session/session_scope.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <QVariant>
 
 #include <cstdio>
 #include <memory>
@@ -68,6 +71,38 @@ void TellHost(std::optional<bool> left) {
     }
 }
 
+// What the session read and what the controller holds after it, for the host to summarise;
+// nothing when no configuration was read. Taken before the close step frees the records.
+struct SessionImages {
+    QVariant read;
+    QVariant held;
+    QVariant writeFailed;
+};
+
+SessionImages ImagesOfSession(const CfgImage& read) {
+    SessionImages images;
+    if (g_pReferenceCfg == nullptr) {
+        return images;
+    }
+    CfgImage held{};
+    CfgRecord reference = *g_pReferenceCfg;
+    CfgEncode(&reference, held);
+    images.read =
+        QByteArray(reinterpret_cast<const char*>(read.data()), static_cast<qsizetype>(read.size()));
+    images.held =
+        QByteArray(reinterpret_cast<const char*>(held.data()), static_cast<qsizetype>(held.size()));
+    images.writeFailed = CfgWriteFailedInSession();
+    return images;
+}
+
+void TellHostImages(const SessionImages& images) {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->setProperty(kQxgpibconfImageReadProperty, images.read);
+        app->setProperty(kQxgpibconfImageHeldProperty, images.held);
+        app->setProperty(kQxgpibconfWriteFailedProperty, images.writeFailed);
+    }
+}
+
 // After the sheets have closed: the person learns that the controller may still be in
 // configuration mode, and a terminal's user too.
 void ShowStillInConfigurationMode(const char* name) {
@@ -90,7 +125,8 @@ void RunGeneralSheet(CCfgWaitDlg& wait) {
 // a failure that ends the session with the general message. closeOwed tells whether the close
 // step is to run: from the moment the controller may have been touched.
 bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDlg& wait,
-                char (&name)[kCfgResourceNameSize], CfgExitCloseScope& exitClose, bool& closeOwed) {
+                char (&name)[kCfgResourceNameSize], CfgExitCloseScope& exitClose, bool& closeOwed,
+                CfgImage& read) {
     wait.Create();
 
     g_viDefaultRM = 0;
@@ -107,6 +143,8 @@ bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDl
     if (working == nullptr || !scratch) {
         return false;
     }
+    CfgRecord reference = *g_pReferenceCfg;
+    CfgEncode(&reference, read);
     RunGeneralSheet(wait);
     return true;
 }
@@ -126,16 +164,24 @@ std::int32_t CfgRunConfigurationSession(std::uintptr_t resource, std::uint32_t i
     // pages, a sheet): the user is told, the controller leaves configuration mode, VISA is
     // unloaded and the records are freed.
     TellHost(std::nullopt);
+    TellHostImages({});
     char name[kCfgResourceNameSize] = {};
     // Until the session ends, an exit of the process still runs the close step.
     CfgExitCloseScope exitClose(name);
     CCfgWaitDlg wait;
     bool closeOwed = false;
     bool ok = false;
+    CfgImage read{};
     try {
-        ok = RunSession(resource, interfaceType, wait, name, exitClose, closeOwed);
+        ok = RunSession(resource, interfaceType, wait, name, exitClose, closeOwed, read);
     } catch (...) {
         // ok stays false.
+    }
+    SessionImages images;
+    try {
+        images = ok ? ImagesOfSession(read) : SessionImages{};
+    } catch (...) {
+        // Only the host's summary is lost.
     }
     if (!ok) {
         ShowCouldNotConfigure();
@@ -148,6 +194,7 @@ std::int32_t CfgRunConfigurationSession(std::uintptr_t resource, std::uint32_t i
     if (!left) {
         ShowStillInConfigurationMode(name);
     }
+    TellHostImages(images);
     TellHost(left);
     return ok ? 0 : -1;
 }

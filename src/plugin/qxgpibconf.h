@@ -35,6 +35,13 @@ QXGPIBCONF_API std::int32_t QXGPIBCONF_CALL SetLanguage(std::uint32_t ignored);
 // controller may still be in configuration mode (the user has been told), true otherwise. The
 // result of the call stays 0 or -1.
 inline constexpr const char* kQxgpibconfConfigModeLeftProperty = "qxgpibconfConfigModeLeft";
+// Set with it, when the configuration was read: the 256-byte image the session read
+// (QByteArray), the image the controller holds after its writes (the same when nothing was
+// written), and whether a write failed (bool; the controller may then hold either). Unset while
+// a session runs and after a session that read nothing.
+inline constexpr const char* kQxgpibconfImageReadProperty = "qxgpibconfImageRead";
+inline constexpr const char* kQxgpibconfImageHeldProperty = "qxgpibconfImageHeld";
+inline constexpr const char* kQxgpibconfWriteFailedProperty = "qxgpibconfWriteFailed";
 
 typedef std::int32_t(QXGPIBCONF_CALL* ConfigureGpibVxiFn)(std::uintptr_t, std::uint32_t,
                                                           std::uint32_t);

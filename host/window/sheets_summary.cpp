@@ -1,0 +1,70 @@
+#include "sheets_summary.h"
+
+#include "cli/field_table.h"
+#include "config/cfg_image.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace window {
+namespace {
+
+bool Decoded(const QByteArray& bytes, CfgRecord* record) {
+    CfgImage image{};
+    if (bytes.size() != static_cast<qsizetype>(image.size())) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), image.begin());
+    CfgDecode(image, record);
+    return true;
+}
+
+QString ChangeList(const std::vector<cli::FieldChange>& changes) {
+    QStringList parts;
+    for (const cli::FieldChange& change : changes) {
+        parts << QStringLiteral("%1: %2: %3 -> %4")
+                     .arg(QString::fromStdString(change.page), QString::fromStdString(change.name),
+                          QString::fromStdString(change.before),
+                          QString::fromStdString(change.after));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString SheetsSummary(const QString& resource, const ConfigureResult& result, bool* good) {
+    *good = false;
+    if (!result.called) {
+        return QStringLiteral("%1 was not configured: %2.").arg(resource, result.problem);
+    }
+    if (!result.leftConfigMode) {
+        return QStringLiteral("%1 may still be in configuration mode: the close step failed.")
+            .arg(resource);
+    }
+    if (result.result != 0) {
+        return QStringLiteral("%1 could not be configured (the message said why).").arg(resource);
+    }
+    if (result.writeFailed) {
+        return QStringLiteral("A write to %1 failed: it may hold its old configuration or the new "
+                              "one; Save Configuration reads what it holds.")
+            .arg(resource);
+    }
+    CfgRecord read{};
+    CfgRecord held{};
+    *good = true;
+    if (!Decoded(result.imageRead, &read) || !Decoded(result.imageHeld, &held)) {
+        return QStringLiteral("The configuration of %1 is closed.").arg(resource);
+    }
+    const std::vector<cli::FieldChange> changes = cli::DiffFields(read, held);
+    if (changes.empty()) {
+        return QStringLiteral("Nothing was written to %1.").arg(resource);
+    }
+    const int count = static_cast<int>(changes.size());
+    return QStringLiteral("Written: %1 %2 changed on %3 (%4).")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("field") : QStringLiteral("fields"), resource,
+             ChangeList(changes));
+}
+
+} // namespace window

@@ -1,0 +1,70 @@
+// What the window says after the sheets close: the fields the session wrote, nothing written,
+// or what went wrong, from what the module told its host.
+#include "sheets_summary.h"
+
+#include "config/cfg_factory.h"
+#include "config/cfg_image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+QByteArray Image(int logicalAddr) {
+    CfgRecord record{};
+    CfgLoadFactoryDefaults(&record);
+    record.logicalAddr = static_cast<std::uint8_t>(logicalAddr);
+    CfgImage image{};
+    CfgEncode(&record, image);
+    return {reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())};
+}
+
+struct Case {
+    const char* name;
+    window::ConfigureResult result;
+    const char* sentence;
+    bool good;
+};
+
+window::ConfigureResult Called(int result, QByteArray read, QByteArray held,
+                               bool writeFailed = false, bool left = true) {
+    window::ConfigureResult r;
+    r.called = true;
+    r.result = result;
+    r.imageRead = std::move(read);
+    r.imageHeld = std::move(held);
+    r.writeFailed = writeFailed;
+    r.leftConfigMode = left;
+    return r;
+}
+
+TEST(SheetsSummary, SaysWhatTheSessionWroteOrWhyNothing) {
+    window::ConfigureResult refused;
+    refused.problem = QStringLiteral("GPIB-VXI0::0::INSTR is in use by another session");
+    const Case cases[] = {
+        {"one field written", Called(0, Image(0), Image(44)),
+         "Written: 1 field changed on R (VXI: Logical Address: 0 -> 44).", true},
+        {"nothing written", Called(0, Image(7), Image(7)), "Nothing was written to R.", true},
+        {"a write failed", Called(0, Image(7), Image(7), true),
+         "A write to R failed: it may hold its old configuration or the new one; Save "
+         "Configuration reads what it holds.",
+         false},
+        {"still in configuration mode", Called(0, Image(7), Image(8), false, false),
+         "R may still be in configuration mode: the close step failed.", false},
+        {"the module failed", Called(-1, {}, {}),
+         "R could not be configured (the message said why).", false},
+        {"no images told", Called(0, {}, {}), "The configuration of R is closed.", true},
+        {"not called", refused,
+         "R was not configured: GPIB-VXI0::0::INSTR is in use by another session.", false},
+    };
+    for (const Case& c : cases) {
+        bool good = !c.good;
+        EXPECT_EQ(window::SheetsSummary(QStringLiteral("R"), c.result, &good).toStdString(),
+                  c.sentence)
+            << c.name;
+        EXPECT_EQ(good, c.good) << c.name;
+    }
+}
+
+} // namespace

@@ -21,6 +21,8 @@ CfgIdentification g_identification;
 // From the moment "9" goes out until the line feed that ends the write has, or the write has
 // stopped at a failed viWrite.
 bool g_endOfWriteOwed = false;
+// From the moment "CONF" goes out until g_wConfigMode is set after its wait.
+bool g_configModeCommandSent = false;
 
 void Show(const std::string& text) {
     if (g_linkEnvironment.showMessage) {
@@ -218,8 +220,10 @@ bool CfgReadConfig() {
     if (!Bound() || g_pWorkingCfg == nullptr) {
         return false;
     }
+    g_configModeCommandSent = true;
     SendAndWait(kCfgCmdEnterConfigMode);
     g_wConfigMode = 1;
+    g_configModeCommandSent = false;
     SendAndWait(kCfgCmdRequestImage);
 
     CfgImage image{};
@@ -232,6 +236,10 @@ bool CfgReadConfig() {
     }
     CfgDecode(image, g_pWorkingCfg);
     return true;
+}
+
+bool CfgConfigModeCommandSent() {
+    return g_configModeCommandSent;
 }
 
 bool CfgWriteConfig(CfgRecord* record) {

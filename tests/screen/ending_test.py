@@ -8,6 +8,7 @@ run:
   sigint_idle      SIGINT while the General sheet is up            130
   sighup_idle      SIGHUP while the General sheet is up            129
   sigterm_opening  SIGTERM while the controller is being read      143
+  x_killed_opening the X server killed in the wait after "CONF"     1
   sigterm_write    SIGTERM 4 s into a write (Apply)                143
   sigint_write     SIGINT 4 s into a write                         130
   sighup_write     SIGHUP 4 s into a write                         129
@@ -40,6 +41,7 @@ import xscreen  # noqa: E402
 
 SHEET = "Tessel : General Configuration"
 QLN = "QLN"  # the progress dialog's and every message box's caption
+CONF = "434f4e46"  # "CONF" as the transcript shows its bytes
 
 SIGNALS = {"sigterm": signal.SIGTERM, "sigint": signal.SIGINT, "sighup": signal.SIGHUP}
 
@@ -153,7 +155,14 @@ def ending_row(run, display, row):
     proc = run.start()
     if moment == "opening":
         xscreen.wait_for(lambda: xscreen.windows(display, QLN), 20, "the progress dialog")
-        time.sleep(1.0)
+        if kind == "x":
+            # Inside the 2 s wait after "CONF": configuration mode is entered, the open step
+            # notes it only when the wait is over.
+            xscreen.wait_for(lambda: [c for c in run.calls() if c.get("bytes") == CONF], 20,
+                             '"CONF" to be sent')
+            time.sleep(0.3)
+        else:
+            time.sleep(1.0)
     else:
         sheet = wait_for_sheet(display)
         if moment == "write":
@@ -179,6 +188,9 @@ def ending_row(run, display, row):
             stored)
     if kind == "x":
         assert "it has left configuration mode" in err, err
+    if row == "x_killed_opening":
+        assert not [c for c in calls if c.get("bytes") == "38"], \
+            "the image was requested: the end came after the wait of \"CONF\""
     if kind == "window":
         assert "BadWindow" not in err, err
     return "%s: status %d, close step after the event, %s image" % (

@@ -23,7 +23,9 @@ run:
 
 In every row but the last three the transcript ends with the close step after the event ("6"
 answered "leaving configuration mode", STX "left configuration mode", both viClose), the stored
-image is the old one or the one the write sent, and no temporary file is left beside it.
+image is the old one or the one the write sent, and no temporary file is left beside it. After a
+signal during a write, the progress dialog (painted) and the sheet stay on the screen until the
+write has sent its last line feed.
 
 usage: ending_test.py BUILD_DIR ROW"""
 
@@ -134,6 +136,33 @@ def check_close_step(run, before):
     return calls
 
 
+def painted(rows):
+    """More than a few colours: the window's content is drawn, not a blank rectangle."""
+    return len({bytes(row[i:i + 3]) for row in rows for i in range(0, len(row), 3)}) > 8
+
+
+def check_write_keeps_its_windows(run, display):
+    """After a signal during a write, the progress dialog, painted, and the sheet under it stay on
+    the screen until the write has sent its last line feed: the signal closes no window that
+    takes no input."""
+    shot = os.path.join(run.work, "write.png")
+    looks = 0
+    while True:
+        # The windows first, then the transcript: a dialog seen gone before the line feed was
+        # sent went before the write ended.
+        dialog = xscreen.window_on_screen(display, QLN)
+        sheet = xscreen.windows(display, SHEET)
+        if [c for c in run.calls() if c.get("bytes") == "0a"]:
+            break
+        assert dialog, "the progress dialog went before the write ended"
+        assert sheet, "the sheet went before the write ended"
+        if looks % 10 == 0:
+            assert painted(xscreen.capture(display, dialog, shot)), "the progress dialog is blank"
+        looks += 1
+        time.sleep(0.1)
+    assert looks >= 10, "the write ended too soon after the signal to tell (%d looks)" % looks
+
+
 def check_store(run, calls):
     """The image file is the old one (none: the factory image) or the one the write sent, whole;
     no temporary file lies beside it."""
@@ -178,6 +207,8 @@ def ending_row(run, display, row):
     else:
         xscreen.run(display, ["xdotool", "windowclose", str(sheet)])
         expected = 0
+    if moment == "write" and kind in SIGNALS:
+        check_write_keeps_its_windows(run, display)
     status, err = finish(proc)
     assert status == expected, "exit status %s, not %s; standard error:\n%s" % (
         status, expected, err)

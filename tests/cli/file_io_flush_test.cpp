@@ -42,8 +42,8 @@ bool g_linkFails = false;
 int g_linksRefused = 0;
 std::vector<Seen> g_seen;
 
+// The C library's function of that name, which the one defined here passes the call on to.
 template <typename Function> Function Next(const char* name) {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the C library's own function
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 

@@ -25,6 +25,8 @@ bool g_endOfWriteOwed = false;
 bool g_closeReopened = false;
 // A write of this session stopped at a failed viWrite.
 bool g_writeFailed = false;
+// From the moment "CONF" goes out until g_wConfigMode is set after its wait.
+bool g_configModeCommandSent = false;
 
 void Show(const std::string& text) {
     if (g_linkEnvironment.showMessage) {
@@ -279,8 +281,10 @@ bool CfgReadConfig() {
         return false;
     }
     TellConfigMode(true);
+    g_configModeCommandSent = true;
     SendAndWait(kCfgCmdEnterConfigMode);
     g_wConfigMode = 1;
+    g_configModeCommandSent = false;
     SendAndWait(kCfgCmdRequestImage);
 
     CfgImage image{};
@@ -293,6 +297,10 @@ bool CfgReadConfig() {
     }
     CfgDecode(image, g_pWorkingCfg);
     return true;
+}
+
+bool CfgConfigModeCommandSent() {
+    return g_configModeCommandSent;
 }
 
 bool CfgWriteConfig(CfgRecord* record) {

@@ -61,6 +61,10 @@ CfgRecord* CfgOpenInstrument(const char* name);
 // Enters configuration mode and reads the image into g_pWorkingCfg; false when the image did
 // not arrive whole (its message shown).
 bool CfgReadConfig();
+// For an exit handler: true from the moment CfgReadConfig sends "CONF" until, its wait over,
+// it sets g_wConfigMode. The controller is in configuration mode from "CONF" on, so a process
+// that ends inside that wait must still leave it.
+bool CfgConfigModeCommandSent();
 // Makes record the working record (its contents are copied into g_pWorkingCfg when it is
 // another record) and sends it when its image differs from the reference. True when nothing
 // needed sending or everything was sent. False when a write failed: nothing more is sent, the

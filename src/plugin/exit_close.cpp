@@ -2,7 +2,6 @@
 
 #include "framework/event_wait.h"
 #include "link/instrument_link.h"
-#include "link/protocol.h"
 #include "link/session_state.h"
 #include "platform/library.h"
 #include "session/session.h"
@@ -20,11 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The wait running now, if any: when it ends and how long it is.
+// The wait running now, if any: when it ends.
 struct RunningWait {
     bool running = false;
     Clock::time_point end;
-    unsigned milliseconds = 0;
 };
 
 RunningWait g_wait;
@@ -49,7 +47,7 @@ void CfgSessionSleeper::Sleep(unsigned milliseconds) {
     if (g_armed && g_opening) {
         Register();
     }
-    g_wait = {true, Clock::now() + std::chrono::milliseconds(milliseconds), milliseconds};
+    g_wait = {true, Clock::now() + std::chrono::milliseconds(milliseconds)};
     eventLoop.Sleep(milliseconds);
     g_wait = {};
 }
@@ -91,10 +89,11 @@ std::string CfgCloseAtExit() {
     g_wait = {};
     if (cut.running) {
         platform::SleepUntil(cut.end);
-        // Cut during the wait of "CONF": the controller is in configuration mode already.
-        if (cut.milliseconds == kCfgCmdEnterConfigMode.waitMs && g_viInstr != 0) {
-            g_wConfigMode = 1;
-        }
+    }
+    // Cut during the wait of "CONF": the controller is in configuration mode already, although
+    // the open step notes it only after the wait.
+    if (CfgConfigModeCommandSent() && g_viInstr != 0) {
+        g_wConfigMode = 1;
     }
     // A write under way is ended first, so that the controller takes the close step's "6".
     CfgEndInterruptedWrite();

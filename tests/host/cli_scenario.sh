@@ -61,6 +61,19 @@ closed_after() {
     fail "no close step after line $1 of the transcript: $got"
 }
 
+# outcomes FILE 'RESOURCE=OUTCOME ...' STATUS: the JSON document in FILE gives each resource
+# named that outcome (words of an outcome joined by blanks, entries split at a resource's name)
+# and the whole the exit status STATUS.
+outcomes() {
+  python3 - "$@" <<'PY' || { cat "$1"; fail "$1 does not give the outcomes $2, status $3"; }
+import json, re, sys
+document = json.load(open(sys.argv[1]))
+want = dict(re.findall(r"(GPIB-VXI\S+)=(.+?)\s*(?=GPIB-VXI|$)", " ".join(sys.argv[2].split())))
+got = {r["resource"]: r["outcome"] for r in document["results"]}
+assert got == want and document["exitStatus"] == int(sys.argv[3]), (got, document["exitStatus"])
+PY
+}
+
 # The commands of the protocol as the transcript shows their bytes.
 conf='"bytes":"434f4e46"'
 announce='"bytes":"39"'
@@ -462,6 +475,35 @@ interrupt-*)
     ;;
   esac
   ! ls state | grep -v '\.img$' || fail "a temporary file was left beside the image"
+  ;;
+silent)
+  # A resource with no instrument behind it, a controller that does not answer and one whose
+  # reply cannot be read have failed; only a firmware too old, read from a real reply, is not
+  # configurable, which backup --all passes over as done.
+  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1, "faults": {"read": "0xBFFF0015"}},
+    {"board": 0, "la": 2, "faults": {"unparseableReply": true}},
+    {"board": 0, "la": 3, "faults": {"oldFirmware": true}}'
+  mkdir saved
+  run 1 all backup --all saved --json
+  outcomes all.out 'GPIB-VXI0::0::INSTR=saved GPIB-VXI0::1::INSTR=failed
+    GPIB-VXI0::2::INSTR=failed GPIB-VXI0::3::INSTR=not configurable' 1
+  # resource, outcome, what standard error says
+  while IFS='|' read -r la want why; do
+    name=GPIB-VXI0::$la::INSTR
+    run 1 "backup$la" backup --resource "$name" "b$la.json" --json
+    outcomes "backup$la.out" "$name=$want" 1
+    [ ! -e "b$la.json" ] || fail "backup of $name wrote a file"
+    run 2 "diff$la" diff saved/gpib-vxi0-0.json --resource "$name" --json
+    outcomes "diff$la.out" "$name=$want" 2
+    run 1 "show$la" show --resource "$name" --json
+    [ ! -s "show$la.out" ] || fail "show --json printed a document for $name"
+    for command in backup diff show; do has "$command$la.err" "$why"; done
+  done <<'ROWS'
+5|failed|VI_ERROR_RSRC_NFOUND: no instrument answers at GPIB-VXI0::5::INSTR
+1|failed|VI_ERROR_TMO: GPIB-VXI0::1::INSTR did not answer in time
+2|failed|Error parsing \*IDN\? response
+3|not configurable|SW Ver A.6 HW Rev C\) does not support hardware configuration
+ROWS
   ;;
 info)
   simulator '{"board": 0, "la": 0}, {"board": 2, "la": 9, "faults": {"oldFirmware": true}},

@@ -8,6 +8,7 @@ run:
   sigint_idle      SIGINT while the General sheet is up            130
   sighup_idle      SIGHUP while the General sheet is up            129
   sigterm_opening  SIGTERM while the controller is being read      143
+  x_killed_opening the X server killed in the wait after "CONF"     1
   sigterm_write    SIGTERM 4 s into a write (Apply)                143
   sigint_write     SIGINT 4 s into a write                         130
   sighup_write     SIGHUP 4 s into a write                         129
@@ -22,7 +23,9 @@ run:
 
 In every row but the last three the transcript ends with the close step after the event ("6"
 answered "leaving configuration mode", STX "left configuration mode", both viClose), the stored
-image is the old one or the one the write sent, and no temporary file is left beside it.
+image is the old one or the one the write sent, and no temporary file is left beside it. After a
+signal during a write, the progress dialog (painted) and the sheet stay on the screen until the
+write has sent its last line feed.
 
 usage: ending_test.py BUILD_DIR ROW"""
 
@@ -40,6 +43,7 @@ import xscreen  # noqa: E402
 
 SHEET = "Tessel : General Configuration"
 QLN = "QLN"  # the progress dialog's and every message box's caption
+CONF = "434f4e46"  # "CONF" as the transcript shows its bytes
 
 SIGNALS = {"sigterm": signal.SIGTERM, "sigint": signal.SIGINT, "sighup": signal.SIGHUP}
 
@@ -132,6 +136,33 @@ def check_close_step(run, before):
     return calls
 
 
+def painted(rows):
+    """More than a few colours: the window's content is drawn, not a blank rectangle."""
+    return len({bytes(row[i:i + 3]) for row in rows for i in range(0, len(row), 3)}) > 8
+
+
+def check_write_keeps_its_windows(run, display):
+    """After a signal during a write, the progress dialog, painted, and the sheet under it stay on
+    the screen until the write has sent its last line feed: the signal closes no window that
+    takes no input."""
+    shot = os.path.join(run.work, "write.png")
+    looks = 0
+    while True:
+        # The windows first, then the transcript: a dialog seen gone before the line feed was
+        # sent went before the write ended.
+        dialog = xscreen.window_on_screen(display, QLN)
+        sheet = xscreen.windows(display, SHEET)
+        if [c for c in run.calls() if c.get("bytes") == "0a"]:
+            break
+        assert dialog, "the progress dialog went before the write ended"
+        assert sheet, "the sheet went before the write ended"
+        if looks % 10 == 0:
+            assert painted(xscreen.capture(display, dialog, shot)), "the progress dialog is blank"
+        looks += 1
+        time.sleep(0.1)
+    assert looks >= 10, "the write ended too soon after the signal to tell (%d looks)" % looks
+
+
 def check_store(run, calls):
     """The image file is the old one (none: the factory image) or the one the write sent, whole;
     no temporary file lies beside it."""
@@ -153,7 +184,14 @@ def ending_row(run, display, row):
     proc = run.start()
     if moment == "opening":
         xscreen.wait_for(lambda: xscreen.windows(display, QLN), 20, "the progress dialog")
-        time.sleep(1.0)
+        if kind == "x":
+            # Inside the 2 s wait after "CONF": configuration mode is entered, the open step
+            # notes it only when the wait is over.
+            xscreen.wait_for(lambda: [c for c in run.calls() if c.get("bytes") == CONF], 20,
+                             '"CONF" to be sent')
+            time.sleep(0.3)
+        else:
+            time.sleep(1.0)
     else:
         sheet = wait_for_sheet(display)
         if moment == "write":
@@ -169,6 +207,8 @@ def ending_row(run, display, row):
     else:
         xscreen.run(display, ["xdotool", "windowclose", str(sheet)])
         expected = 0
+    if moment == "write" and kind in SIGNALS:
+        check_write_keeps_its_windows(run, display)
     status, err = finish(proc)
     assert status == expected, "exit status %s, not %s; standard error:\n%s" % (
         status, expected, err)
@@ -179,6 +219,9 @@ def ending_row(run, display, row):
             stored)
     if kind == "x":
         assert "it has left configuration mode" in err, err
+    if row == "x_killed_opening":
+        assert not [c for c in calls if c.get("bytes") == "38"], \
+            "the image was requested: the end came after the wait of \"CONF\""
     if kind == "window":
         assert "BadWindow" not in err, err
     return "%s: status %d, close step after the event, %s image" % (

@@ -1,0 +1,105 @@
+// The window closed while a restore runs, on the offscreen platform with the real quillon as
+// its child and the simulated controller's real waits: answered "Yes", the window ends the child
+// with SIGTERM, which the child answers with its close step, so the controller is left out of
+// configuration mode ("6", STX, both sessions closed) before the window is gone.
+#include "main_window.h"
+#include "window_fixture.h"
+
+#include "cli/backup_file.h"
+#include "config/cfg_factory.h"
+#include "support/sim_config.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using window::MainWindow;
+using window::OperationKind;
+
+const QString kTarget = QStringLiteral("GPIB-VXI0::0::INSTR");
+
+class QuitTest : public windowtest::SimRack {
+protected:
+    QuitTest() {
+        testsupport::SimConfig(dir_).Controller(testsupport::SimController(0)).Write();
+        // The child binds the simulated library by its plain name.
+        testos::SetEnv("LD_LIBRARY_PATH",
+                       std::filesystem::path(windowtest::SimVisaPath()).parent_path().string());
+    }
+    ~QuitTest() override { testos::UnsetEnv("LD_LIBRARY_PATH"); }
+
+    // A backup of the factory configuration with another logical address: a restore of it
+    // writes, so that the child is in its session for seconds.
+    std::filesystem::path BackupFile() const {
+        CfgRecord record{};
+        CfgLoadFactoryDefaults(&record);
+        record.logicalAddr = 9;
+        cli::Backup backup;
+        CfgEncode(&record, backup.image);
+        backup.resource = kTarget.toStdString();
+        backup.identification = "Tessel,GPIB-VXI,SIM00000,SW Ver A.7 HW Rev C";
+        backup.time = cli::BackupTimeNow();
+        const std::filesystem::path file = dir_ / "other.json";
+        std::ofstream(file) << cli::BackupToJson(backup);
+        return file;
+    }
+
+    bool Sent(const std::string& bytes) const {
+        const std::vector<std::string> writes = testsupport::SimWrites(dir_);
+        return std::find(writes.begin(), writes.end(), bytes) != writes.end();
+    }
+};
+
+TEST_F(QuitTest, ClosedDuringARestoreTheChildEndsWithItsCloseStep) {
+    const std::filesystem::path file = BackupFile();
+    auto main = std::make_unique<MainWindow>(window::WindowOptions{
+        "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
+        windowtest::SimVisaPath(), (dir_ / "no-driver" / "libbusifcfg.so").string()});
+    QSignalSpy searched(main.get(), &MainWindow::searchEnded);
+    main->show();
+    ASSERT_TRUE(searched.wait(20000));
+    const std::size_t searchCalls = testsupport::SimTranscript(dir_).size();
+
+    ASSERT_TRUE(main->StartOperation(
+        {OperationKind::Restore, kTarget, QString::fromStdString(file.string())}));
+    // In configuration mode: the image is requested once the wait of "CONF" is over.
+    QTRY_VERIFY_WITH_TIMEOUT(Sent("38"), 20000);
+
+    QString asked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        poll.stop();
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    poll.start(20);
+    main->close();
+    EXPECT_TRUE(asked.contains(QLatin1String("Quit anyway?"))) << asked.toStdString();
+    EXPECT_FALSE(main->isVisible());
+
+    // The window waited for the child: its close step is in the transcript already.
+    const std::vector<nlohmann::json> calls = testsupport::SimTranscript(dir_);
+    ASSERT_GT(calls.size(), searchCalls + 4);
+    std::vector<std::string> tail;
+    for (auto call = calls.end() - 4; call != calls.end(); ++call) {
+        tail.push_back(call->value("function", "") + " " + call->value("bytes", ""));
+    }
+    EXPECT_EQ(tail, (std::vector<std::string>{"viWrite 36", "viWrite 02", "viClose ", "viClose "}));
+}
+
+} // namespace

@@ -80,7 +80,7 @@ void OperationRunner::Ended(int exitCode, QProcess::ExitStatus status) {
     ticker_.stop();
     err_ += QString::fromUtf8(process_.readAllStandardError());
     const OperationOutcome outcome =
-        ReadOutcome(exitCode, status == QProcess::CrashExit,
+        ReadOutcome(request_, exitCode, status == QProcess::CrashExit,
                     QString::fromUtf8(process_.readAllStandardOutput()), err_);
     emit finished(outcome);
 }

@@ -658,7 +658,18 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
             plan.unknown.push_back(problem);
             continue;
         }
-        resolved.emplace_back(static_cast<std::size_t>(field - fields.data()), &setting);
+        const auto index = static_cast<std::size_t>(field - fields.data());
+        const auto first = std::find_if(resolved.begin(), resolved.end(),
+                                        [index](const auto& entry) { return entry.first == index; });
+        if (first != resolved.end()) {
+            // Which of the two was meant is not known: neither is applied.
+            plan.unknown.push_back(std::string(field->row->page) + ": " + field->name +
+                                   " is named twice: \"" + first->second->name + "=" +
+                                   first->second->value + "\" and \"" + setting.name + "=" +
+                                   setting.value + "\"");
+            continue;
+        }
+        resolved.emplace_back(index, &setting);
     }
     std::stable_sort(resolved.begin(), resolved.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

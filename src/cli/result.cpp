@@ -40,6 +40,8 @@ Json ToJson(const Result& result) {
                 {"exitStatus", result.exitStatus}, {"messages", result.messages},
                 {"warnings", result.warnings},     {"changes", changes},
                 {"seconds", result.seconds}};
+    // What ended a child that did not tell its end; null for every other.
+    out["signal"] = result.signal.empty() ? Json() : Json(result.signal);
     if (!result.file.empty()) {
         out["file"] = result.file;
     }
@@ -106,6 +108,7 @@ bool ResultFromJson(const std::string& text, Result* result) {
     result->resource = Text(first, "resource");
     result->outcome = Text(first, "outcome");
     result->file = Text(first, "file");
+    result->signal = Text(first, "signal");
     result->exitStatus = first.value("exitStatus", 1);
     result->seconds = first.value("seconds", 0.0);
     result->messages = Texts(first.value("messages", Json::array()));

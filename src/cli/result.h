@@ -33,7 +33,8 @@ struct Result {
     std::vector<std::string> messages; // causes, as told on standard error
     std::vector<std::string> warnings;
     std::vector<FieldChange> changes;
-    std::string file; // the file written (backup --all)
+    std::string file;   // the file written (backup --all)
+    std::string signal; // the signal that ended a child that did not tell its end: "SIGKILL"
     double seconds = 0;
 };
 

@@ -196,14 +196,15 @@ public:
         std::fflush(stream_);
     }
 
-    // Elsewhere than on a terminal: a line a controller as it ends.
+    // Elsewhere than on a terminal: a line a controller as it ends; its cause is told once, in
+    // the table at the end.
     void Ended(const Child& child) {
         if (terminal_) {
             return;
         }
         std::fprintf(stream_, "quillon: %s: %s (%s)\n",
                      EscapeControls(child.command->resource).c_str(),
-                     EscapeControls(OutcomeText(child.result)).c_str(),
+                     EscapeControls(OutcomeText(child.result, false)).c_str(),
                      Seconds(child.result.seconds).c_str());
         std::fflush(stream_);
     }
@@ -365,8 +366,13 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
             }
             std::fputs(text.c_str(), io.out);
         }
+        // The messages the table did not show.
         for (const Child& child : children) {
-            for (const std::string& message : child.result.messages) {
+            std::vector<std::string> messages = child.result.messages;
+            if (CauseShown(child.result)) {
+                messages.pop_back();
+            }
+            for (const std::string& message : messages) {
                 std::fprintf(io.err, "quillon: %s: %s\n",
                              EscapeControls(child.command->resource).c_str(),
                              EscapeControls(message).c_str());

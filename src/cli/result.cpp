@@ -67,15 +67,19 @@ std::string Text(const Json& object, const char* key) {
 
 } // namespace
 
-std::string OutcomeText(const Result& result) {
+bool CauseShown(const Result& result) {
+    return result.exitStatus != 0 && result.outcome != kOutcomeDifferent &&
+           !result.messages.empty();
+}
+
+std::string OutcomeText(const Result& result, bool withCause) {
     std::string text = result.outcome;
     for (const auto& entry : kOutcomeTexts) {
         if (result.outcome == entry.outcome) {
             text = entry.text;
         }
     }
-    const bool troubled = result.exitStatus != 0 && result.outcome != kOutcomeDifferent;
-    if (troubled && !result.messages.empty()) {
+    if (withCause && CauseShown(result)) {
         // One line in a table: a message's own line breaks become blanks.
         std::string cause = result.messages.back();
         for (char& c : cause) {

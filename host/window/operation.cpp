@@ -82,6 +82,20 @@ QStringList OperationArguments(const OperationRequest& request) {
     return words;
 }
 
+QString OperationText(const OperationRequest& request) {
+    switch (request.kind) {
+    case OperationKind::Save:
+        return QStringLiteral("backup of %1 into %2").arg(request.resource, request.file);
+    case OperationKind::Preview:
+        return QStringLiteral("dry run of %1 on %2").arg(request.file, request.resource);
+    case OperationKind::Restore:
+        return QStringLiteral("restore of %1 onto %2").arg(request.file, request.resource);
+    case OperationKind::Compare:
+        break;
+    }
+    return QStringLiteral("comparison of %1 with %2").arg(request.resource, request.file);
+}
+
 OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool crashed,
                              const QString& out, const QString& err) {
     const cli::ChildTask task{request.resource.toStdString(),

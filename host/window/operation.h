@@ -31,6 +31,9 @@ struct OperationRequest {
 // --progress-lines for its waits.
 QStringList OperationArguments(const OperationRequest& request);
 
+// The operation in words: "restore of a.json onto GPIB-VXI0::1::INSTR".
+QString OperationText(const OperationRequest& request);
+
 // One field that differs.
 struct FieldChangeText {
     QString page;

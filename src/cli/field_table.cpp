@@ -651,6 +651,7 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
     const std::vector<FieldRef> fields = AllFields();
     // Resolved first, then applied in the table's order.
     std::vector<std::pair<std::size_t, const FieldSetting*>> resolved;
+    std::vector<std::size_t> twice; // fields named more than once
     for (const FieldSetting& setting : settings) {
         std::string problem;
         const FieldRef* field = Resolve(fields, setting.name, &problem);
@@ -667,10 +668,14 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
                                    " is named twice: \"" + first->second->name + "=" +
                                    first->second->value + "\" and \"" + setting.name + "=" +
                                    setting.value + "\"");
+            twice.push_back(index);
             continue;
         }
         resolved.emplace_back(index, &setting);
     }
+    std::erase_if(resolved, [&twice](const auto& entry) {
+        return std::find(twice.begin(), twice.end(), entry.first) != twice.end();
+    });
     std::stable_sort(resolved.begin(), resolved.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [index, setting] : resolved) {

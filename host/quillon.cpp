@@ -421,10 +421,10 @@ int SetOrApply(const Context& c, const std::string& command, const std::string& 
     const auto childrenFor = [&](const Context& context) {
         std::vector<cli::ChildCommand> children;
         for (const cli::Target& target : c.operands.targets) {
-            children.push_back(
-                {target.name, file.empty() ? ChildWords(context, {"set"}, target.name, words)
-                                           : ChildWords(context, {"apply", file}, target.name),
-                 {}});
+            children.push_back({target.name,
+                                file.empty() ? ChildWords(context, {"set"}, target.name, words)
+                                             : ChildWords(context, {"apply", file}, target.name),
+                                {}});
         }
         return children;
     };

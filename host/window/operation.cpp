@@ -105,8 +105,7 @@ OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool
                               request.file.toStdString(), request.kind == OperationKind::Restore};
     cli::ChildReport report;
     report.TakeText(err.toStdString());
-    const cli::Result result =
-        report.Conclude(task, {crashed, exitCode}, out.toStdString());
+    const cli::Result result = report.Conclude(task, {crashed, exitCode}, out.toStdString());
     OperationOutcome outcome;
     outcome.outcome = QString::fromStdString(result.outcome);
     outcome.exitStatus = result.exitStatus;

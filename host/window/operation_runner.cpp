@@ -26,11 +26,10 @@ void TellRunning() {
     if (running.empty()) {
         return;
     }
-    std::fprintf(stderr,
-                 "quillon: the window ends; %zu %s on in %s of %s own, each to its close step:\n",
-                 running.size(), running.size() == 1 ? "operation goes" : "operations go",
-                 running.size() == 1 ? "a process" : "processes",
-                 running.size() == 1 ? "its" : "their");
+    std::fprintf(
+        stderr, "quillon: the window ends; %zu %s on in %s of %s own, each to its close step:\n",
+        running.size(), running.size() == 1 ? "operation goes" : "operations go",
+        running.size() == 1 ? "a process" : "processes", running.size() == 1 ? "its" : "their");
     for (const OperationRunner* runner : running) {
         std::fprintf(stderr, "  %s (process %lld)\n",
                      OperationText(runner->request()).toLocal8Bit().constData(),

@@ -9,9 +9,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 

@@ -161,9 +161,9 @@ Result ChildReport::Conclude(const ChildTask& task, const ChildEnd& end, const s
             continue;
         }
         const bool detail = line.rfind("  ", 0) == 0;
-        std::vector<std::string>& kind =
-            detail ? (lastAside ? result.warnings : result.messages)
-                   : (IsAside(text) ? result.warnings : result.messages);
+        std::vector<std::string>& kind = detail
+                                             ? (lastAside ? result.warnings : result.messages)
+                                             : (IsAside(text) ? result.warnings : result.messages);
         lastAside = detail ? lastAside : IsAside(text);
         if (detail && !kind.empty() && !parsed) {
             kind.back() += "\n" + text;

@@ -23,9 +23,9 @@ std::string PlanLine(const std::vector<FieldChange>& changes);
 // What a child does, for the words of an end it did not tell itself.
 struct ChildTask {
     std::string resource;
-    std::string command;  // "restore", "set", "apply", "backup", "diff"
-    std::string file;     // restore: the backup it writes
-    bool writes = false;  // it may write to the controller (no dry run)
+    std::string command; // "restore", "set", "apply", "backup", "diff"
+    std::string file;    // restore: the backup it writes
+    bool writes = false; // it may write to the controller (no dry run)
 };
 
 // How a child ended: its exit status, or the signal that ended it.

@@ -660,8 +660,9 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
             continue;
         }
         const auto index = static_cast<std::size_t>(field - fields.data());
-        const auto first = std::find_if(resolved.begin(), resolved.end(),
-                                        [index](const auto& entry) { return entry.first == index; });
+        const auto first =
+            std::find_if(resolved.begin(), resolved.end(),
+                         [index](const auto& entry) { return entry.first == index; });
         if (first != resolved.end()) {
             // Which of the two was meant is not known: neither is applied.
             plan.unknown.push_back(std::string(field->row->page) + ": " + field->name +

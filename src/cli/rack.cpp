@@ -118,9 +118,9 @@ void Drain(int& fd, std::string* text) {
 // What the child did: its document, or how it ended, as its report tells.
 void Conclude(const RackRun& run, Child& child) {
     child.finished = true;
-    const ChildEnd end{WIFSIGNALED(child.status),
-                       WIFSIGNALED(child.status) ? WTERMSIG(child.status)
-                                                 : WEXITSTATUS(child.status)};
+    const ChildEnd end{WIFSIGNALED(child.status), WIFSIGNALED(child.status)
+                                                      ? WTERMSIG(child.status)
+                                                      : WEXITSTATUS(child.status)};
     const ChildTask task{child.command->resource, run.command, run.file, run.writes};
     child.result = child.report.Conclude(task, end, child.outText);
     child.result.seconds = std::chrono::duration<double>(Clock::now() - child.started).count();

@@ -204,7 +204,8 @@ TEST(BackupFile, AKeyGivenTwiceInOneObjectIsRefusedWithBothPlaces) {
     EXPECT_FALSE(cli::BackupFromJson(text, &backup, &error, &warnings));
     EXPECT_NE(error.find("the key \"image\" is given twice"), std::string::npos) << error;
     std::vector<cli::FieldSetting> settings;
-    EXPECT_FALSE(cli::SettingsFromJson("{\"VXI\": {\"a\": \"1\", \"a\": \"2\"}}", &settings, &error));
+    EXPECT_FALSE(
+        cli::SettingsFromJson("{\"VXI\": {\"a\": \"1\", \"a\": \"2\"}}", &settings, &error));
     EXPECT_NE(error.find("the key \"a\" is given twice"), std::string::npos) << error;
 }
 

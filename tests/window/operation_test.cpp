@@ -102,11 +102,11 @@ TEST(OperationOutcome, AChildThatDidNotTellItsEndFailedAsItHappened) {
     // A restore that read the controller, warned of the addresses, told its plan and was killed
     // during the write; a child refused before it opened anything; one whose document says 0
     // though it ended with 1.
-    const QString restoring = QStringLiteral(
-        "\x1ereading GPIB-VXI0::1::INSTR\t100\t2800\n"
-        "quillon: warning: a.json was read from GPIB-VXI0::0::INSTR\n"
-        "\x1d[[\"VXI\",\"Logical Address\",\"1\",\"0\"]]\n"
-        "\x1ewriting GPIB-VXI0::1::INSTR\t500\t10750\n");
+    const QString restoring =
+        QStringLiteral("\x1ereading GPIB-VXI0::1::INSTR\t100\t2800\n"
+                       "quillon: warning: a.json was read from GPIB-VXI0::0::INSTR\n"
+                       "\x1d[[\"VXI\",\"Logical Address\",\"1\",\"0\"]]\n"
+                       "\x1ewriting GPIB-VXI0::1::INSTR\t500\t10750\n");
     cli::Result good;
     good.outcome = cli::kOutcomeVerified;
     good.exitStatus = 0;
@@ -136,8 +136,7 @@ TEST(OperationOutcome, AChildThatDidNotTellItsEndFailedAsItHappened) {
          "restore: unknown option --frobnicate\nended with exit status 2 without its report "
          "before it opened GPIB-VXI0::1::INSTR",
          "", 0},
-        {"status and document disagree", OperationKind::Restore, 1, false, goodDocument,
-         restoring,
+        {"status and document disagree", OperationKind::Restore, 1, false, goodDocument, restoring,
          "ended with exit status 1, its report says 0: may still be in configuration mode; may "
          "hold its old configuration or the new one; `quillon diff a.json --resource "
          "GPIB-VXI0::1::INSTR` tells",

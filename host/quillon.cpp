@@ -74,7 +74,8 @@ struct Command {
 };
 
 int OnMany(const Context& c, const std::string& command, const std::string& file,
-           const std::vector<cli::ChildCommand>& children);
+           const std::vector<cli::ChildCommand>& children,
+           std::vector<cli::Result>* results = nullptr);
 int SetOrApply(const Context& c, const std::string& command, const std::string& file);
 int BackupAll(const Context& c);
 
@@ -127,7 +128,7 @@ constexpr Command kCommands[] = {
          children.reserve(targets.size());
          for (const cli::Target& target : targets) {
              children.push_back(
-                 {target.name, ChildWords(c, {"restore", c.operands.files[0]}, target.name)});
+                 {target.name, ChildWords(c, {"restore", c.operands.files[0]}, target.name), {}});
          }
          return OnMany(c, "restore", c.operands.files[0], children);
      }},
@@ -157,7 +158,7 @@ constexpr Command kCommands[] = {
                  return cli::kExitUsage;
              }
              children.push_back(
-                 {targets[i].name, ChildWords(c, {"diff", targets[0].name}, targets[i].name)});
+                 {targets[i].name, ChildWords(c, {"diff", targets[0].name}, targets[i].name), {}});
          }
          if (!targets[0].isFile) {
              std::fprintf(stderr, "quillon: diff: with more than two operands, the first is a "
@@ -362,15 +363,16 @@ void ConnectLinkToStderr(cli::Progress& progress, cli::Result& result) {
 }
 
 int OnMany(const Context& c, const std::string& command, const std::string& file,
-           const std::vector<cli::ChildCommand>& children) {
+           const std::vector<cli::ChildCommand>& children, std::vector<cli::Result>* results) {
     cli::RackRun run;
     run.command = command;
     run.file = file;
     run.jobs = c.flags.jobs;
     run.json = c.flags.json;
     run.terminal = !c.flags.quiet && cli::Progress::StderrIsTerminal();
+    run.writes = !c.flags.dryRun && command != "backup" && command != "diff";
     const cli::CommandIo io{stdout, c.io.err, c.io.progress, c.io.result};
-    return cli::RunOnRack(io, cli::SelfPath(), run, children);
+    return cli::RunOnRack(io, cli::SelfPath(), run, children, results);
 }
 
 // The settings of set's words or apply's file, checked for names and values before any
@@ -381,8 +383,17 @@ int SetOrApply(const Context& c, const std::string& command, const std::string& 
     if (!file.empty()) {
         std::string text;
         std::string error;
-        if (!cli::ReadFile(file, &text, &error) ||
-            !cli::SettingsFromJson(text, &settings, &error)) {
+        if (!cli::ReadFile(file, &text, &error)) {
+            std::fprintf(stderr, "quillon: %s\n", cli::EscapeControls(error).c_str());
+            return cli::kExitFailed;
+        }
+        // A field given twice is a field named twice: refused as bad words are.
+        if (const std::string twice = cli::RepeatedKeyProblem(text); !twice.empty()) {
+            std::fprintf(stderr, "quillon: %s: %s\n", cli::EscapeControls(file).c_str(),
+                         twice.c_str());
+            return cli::kExitUsage;
+        }
+        if (!cli::SettingsFromJson(text, &settings, &error)) {
             std::fprintf(stderr, "quillon: %s: %s\n", cli::EscapeControls(file).c_str(),
                          cli::EscapeControls(error).c_str());
             return cli::kExitFailed;
@@ -412,26 +423,36 @@ int SetOrApply(const Context& c, const std::string& command, const std::string& 
     const auto childrenFor = [&](const Context& context) {
         std::vector<cli::ChildCommand> children;
         for (const cli::Target& target : c.operands.targets) {
-            children.push_back(
-                {target.name, file.empty() ? ChildWords(context, {"set"}, target.name, words)
-                                           : ChildWords(context, {"apply", file}, target.name)});
+            children.push_back({target.name,
+                                file.empty() ? ChildWords(context, {"set"}, target.name, words)
+                                             : ChildWords(context, {"apply", file}, target.name),
+                                {}});
         }
         return children;
     };
-    // The plan of every controller first, then the writes.
+    // The plan of every controller first, then the writes. A controller that refuses a
+    // setting in the plan is not opened again: its refusal stands for the write too.
+    std::vector<cli::ChildCommand> children = childrenFor(c);
     if (!c.flags.dryRun && !c.flags.json) {
         Flags planFlags = c.flags;
         planFlags.dryRun = true;
         const Context plan{c.io, c.operands, planFlags};
         std::printf("The plan:\n");
-        OnMany(plan, command, file, childrenFor(plan));
+        std::vector<cli::Result> planned;
+        OnMany(plan, command, file, childrenFor(plan), &planned);
         if (cli::Interrupted() != 0) {
             return cli::InterruptedExitStatus(cli::Interrupted());
+        }
+        for (std::size_t i = 0; i < planned.size() && i < children.size(); ++i) {
+            if (planned[i].outcome == cli::kOutcomeRefused) {
+                children[i].known = planned[i];
+                children[i].known->seconds = 0;
+            }
         }
         std::printf("\nWritten:\n");
         std::fflush(stdout);
     }
-    return OnMany(c, command, file, childrenFor(c));
+    return OnMany(c, command, file, children);
 }
 
 int BackupAll(const Context& c) {
@@ -440,6 +461,11 @@ int BackupAll(const Context& c) {
     if (!std::filesystem::is_directory(folder, error)) {
         std::fprintf(stderr, "quillon: backup --all: %s is not a folder\n",
                      cli::EscapeControls(folder).c_str());
+        return cli::kExitFailed;
+    }
+    // A file can be made there, before any controller is read for it.
+    if (std::string problem; !cli::CanCreateFileIn(folder, &problem)) {
+        std::fprintf(stderr, "quillon: backup --all: %s\n", cli::EscapeControls(problem).c_str());
         return cli::kExitFailed;
     }
     std::vector<std::string> found;
@@ -465,7 +491,7 @@ int BackupAll(const Context& c) {
             (std::filesystem::path(folder) / cli::BackupFileName(resource)).string();
         std::vector<std::string> words = {"backup", "--resource", resource,
                                           file,     "--json",     "--progress-lines"};
-        children.push_back({resource, std::move(words)});
+        children.push_back({resource, std::move(words), {}});
     }
     return OnMany(c, "backup", folder, children);
 }

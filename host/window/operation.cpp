@@ -2,7 +2,7 @@
 
 #include "link/protocol.h"
 
-#include "cli/progress.h"
+#include "cli/child_end.h"
 #include "cli/result.h"
 
 #include <algorithm>
@@ -47,18 +47,6 @@ std::vector<Step> Steps(OperationKind kind) {
     return {kReadSteps.begin(), kReadSteps.end()};
 }
 
-// Standard error's lines that are no progress lines, without the program's name in front.
-QString Causes(const QString& err) {
-    static const QString kPrefix = QStringLiteral("quillon: ");
-    QStringList causes;
-    for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!line.startsWith(QLatin1Char(cli::kProgressLineMark))) {
-            causes << (line.startsWith(kPrefix) ? line.mid(kPrefix.size()) : line.trimmed());
-        }
-    }
-    return causes.join(QLatin1Char('\n'));
-}
-
 QStringList Texts(const std::vector<std::string>& texts) {
     QStringList out;
     for (const std::string& text : texts) {
@@ -94,21 +82,36 @@ QStringList OperationArguments(const OperationRequest& request) {
     return words;
 }
 
-OperationOutcome ReadOutcome(int exitStatus, bool crashed, const QString& out, const QString& err) {
-    OperationOutcome outcome;
-    outcome.exitStatus = exitStatus;
-    cli::Result result;
-    if (crashed || !cli::ResultFromJson(out.toStdString(), &result)) {
-        const QString causes = Causes(err);
-        outcome.message = crashed ? QStringLiteral("quillon ended unexpectedly") +
-                                        (causes.isEmpty() ? QString() : QLatin1Char('\n') + causes)
-                                  : causes;
-        return outcome;
+QString OperationText(const OperationRequest& request) {
+    switch (request.kind) {
+    case OperationKind::Save:
+        return QStringLiteral("backup of %1 into %2").arg(request.resource, request.file);
+    case OperationKind::Preview:
+        return QStringLiteral("dry run of %1 on %2").arg(request.file, request.resource);
+    case OperationKind::Restore:
+        return QStringLiteral("restore of %1 onto %2").arg(request.file, request.resource);
+    case OperationKind::Compare:
+        break;
     }
+    return QStringLiteral("comparison of %1 with %2").arg(request.resource, request.file);
+}
+
+OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool crashed,
+                             const QString& out, const QString& err) {
+    const cli::ChildTask task{request.resource.toStdString(),
+                              request.kind == OperationKind::Save      ? "backup"
+                              : request.kind == OperationKind::Compare ? "diff"
+                                                                       : "restore",
+                              request.file.toStdString(), request.kind == OperationKind::Restore};
+    cli::ChildReport report;
+    report.TakeText(err.toStdString());
+    const cli::Result result = report.Conclude(task, {crashed, exitCode}, out.toStdString());
+    OperationOutcome outcome;
     outcome.outcome = QString::fromStdString(result.outcome);
     outcome.exitStatus = result.exitStatus;
     outcome.message = Texts(result.messages).join(QLatin1Char('\n'));
     outcome.warnings = Texts(result.warnings);
+    outcome.signal = QString::fromStdString(result.signal);
     for (const cli::FieldChange& change : result.changes) {
         outcome.changes.push_back(
             {QString::fromStdString(change.page), QString::fromStdString(change.name),

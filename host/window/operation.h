@@ -31,6 +31,9 @@ struct OperationRequest {
 // --progress-lines for its waits.
 QStringList OperationArguments(const OperationRequest& request);
 
+// The operation in words: "restore of a.json onto GPIB-VXI0::1::INSTR".
+QString OperationText(const OperationRequest& request);
+
 // One field that differs.
 struct FieldChangeText {
     QString page;
@@ -48,12 +51,15 @@ struct OperationOutcome {
     QString message; // the causes the command told, one a line
     std::vector<FieldChangeText> changes;
     QStringList warnings;
+    QString signal; // what ended a child that did not tell its end: "SIGKILL"
 };
 
-// The outcome of a child that ended: its JSON document; without one (it could not run the
-// command, or crashed: ended by a signal it did not handle) "failed", with what standard
-// error says.
-OperationOutcome ReadOutcome(int exitStatus, bool crashed, const QString& out, const QString& err);
+// The outcome of a child that ended (exitCode: its exit status, or the signal that ended it
+// when it crashed): its JSON document; without one, or when it ended by a signal or its exit
+// status and document disagree, "failed", with what standard error says (warnings as
+// warnings) and what the controller may be left in.
+OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool crashed,
+                             const QString& out, const QString& err);
 
 // A sentence for the window: "Written and verified: GPIB-VXI0::1::INSTR holds the
 // configuration of a.json", "Failed: <cause>".

@@ -2,8 +2,12 @@
 
 #include "cli/progress.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -12,6 +16,41 @@ namespace window {
 namespace {
 
 constexpr int kTickMs = 100;
+
+std::vector<const OperationRunner*>& Running();
+
+// At exit with operations under way (the display went away: the toolkit ends the process
+// without the window's destructors), what goes on without the window, and where.
+void TellRunning() {
+    const std::vector<const OperationRunner*>& running = Running();
+    if (running.empty()) {
+        return;
+    }
+    std::fprintf(
+        stderr, "quillon: the window ends; %zu %s on in %s of %s own, each to its close step:\n",
+        running.size(), running.size() == 1 ? "operation goes" : "operations go",
+        running.size() == 1 ? "a process" : "processes", running.size() == 1 ? "its" : "their");
+    for (const OperationRunner* runner : running) {
+        std::fprintf(stderr, "  %s (process %lld)\n",
+                     OperationText(runner->request()).toLocal8Bit().constData(),
+                     static_cast<long long>(runner->processId()));
+    }
+    std::fflush(stderr);
+}
+
+// The runners whose children run, on the window's thread.
+std::vector<const OperationRunner*>& Running() {
+    static std::vector<const OperationRunner*> running;
+    // Registered after the list is made, so that it runs before the list is destroyed.
+    static const bool registered = std::atexit(TellRunning) == 0;
+    (void)registered;
+    return running;
+}
+
+void Forget(const OperationRunner* runner) {
+    std::vector<const OperationRunner*>& running = Running();
+    running.erase(std::remove(running.begin(), running.end(), runner), running.end());
+}
 
 } // namespace
 
@@ -28,6 +67,7 @@ OperationRunner::OperationRunner(QString program, OperationRequest request, QObj
 }
 
 OperationRunner::~OperationRunner() {
+    Forget(this);
     if (process_.state() != QProcess::NotRunning) {
         // The child ends its session with its close step on SIGTERM.
         disconnect(&process_, nullptr, this, nullptr);
@@ -42,6 +82,11 @@ void OperationRunner::Start() {
     ticker_.start();
     emit progressed(StepAt(request_.kind, 0));
     process_.start(program_, OperationArguments(request_));
+    Running().push_back(this);
+}
+
+qint64 OperationRunner::processId() const {
+    return process_.processId();
 }
 
 void OperationRunner::Signal(int number) {
@@ -77,10 +122,11 @@ void OperationRunner::Ended(int exitCode, QProcess::ExitStatus status) {
         return;
     }
     running_ = false;
+    Forget(this);
     ticker_.stop();
     err_ += QString::fromUtf8(process_.readAllStandardError());
     const OperationOutcome outcome =
-        ReadOutcome(exitCode, status == QProcess::CrashExit,
+        ReadOutcome(request_, exitCode, status == QProcess::CrashExit,
                     QString::fromUtf8(process_.readAllStandardOutput()), err_);
     emit finished(outcome);
 }
@@ -90,6 +136,7 @@ void OperationRunner::Failed(QProcess::ProcessError error) {
         return;
     }
     running_ = false;
+    Forget(this);
     ticker_.stop();
     OperationOutcome outcome;
     outcome.message = QStringLiteral("cannot start %1: %2").arg(program_, process_.errorString());

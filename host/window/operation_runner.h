@@ -26,6 +26,8 @@ public:
     void Signal(int number);
     const OperationRequest& request() const { return request_; }
     bool running() const { return running_; }
+    // The child's process id; 0 when none runs.
+    qint64 processId() const;
 
 signals:
     void progressed(const window::OperationStep& step);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -155,6 +157,51 @@ std::size_t TooDeepAt(std::string_view text, int maxDepth) {
     return std::string_view::npos;
 }
 
+// A key given twice in one object of a text that is valid JSON: the key and the offsets of
+// both; nothing when each object names each key once. The parser keeps the last of the two
+// without a word, so this scan looks at the text itself.
+struct Repeated {
+    std::string key;
+    std::size_t first = 0;
+    std::size_t second = 0;
+};
+std::optional<Repeated> FindRepeatedKey(std::string_view text) {
+    struct Level {
+        bool object = false;
+        bool expectKey = false;
+        std::map<std::string, std::size_t> keys;
+    };
+    std::vector<Level> levels;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '"') {
+            const std::size_t start = i;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                i += text[i] == '\\' ? 1 : 0;
+            }
+            if (levels.empty() || !levels.back().expectKey) {
+                continue;
+            }
+            const Json key = Json::parse(text.substr(start, i + 1 - start), nullptr, false);
+            if (!key.is_string()) {
+                continue;
+            }
+            const auto [at, fresh] = levels.back().keys.emplace(key.get<std::string>(), start);
+            if (!fresh) {
+                return Repeated{at->first, at->second, start};
+            }
+            levels.back().expectKey = false;
+        } else if (ch == '{' || ch == '[') {
+            levels.push_back({ch == '{', ch == '{', {}});
+        } else if ((ch == '}' || ch == ']') && !levels.empty()) {
+            levels.pop_back();
+        } else if (ch == ',' && !levels.empty() && levels.back().object) {
+            levels.back().expectKey = true;
+        }
+    }
+    return std::nullopt;
+}
+
 // What the parser found wrong, without the part that quotes the text it last read.
 std::string SyntaxProblem(const nlohmann::json::parse_error& problem) {
     const std::string_view what = problem.what();
@@ -193,7 +240,8 @@ bool ParseDocument(const std::string& text, Json* document, std::string* error) 
         *error = "not valid JSON: a number is too large to be read";
         return false;
     }
-    return true;
+    *error = RepeatedKeyProblem(text);
+    return error->empty();
 }
 
 bool StringMember(const Json& document, const char* key, std::string* value) {
@@ -316,6 +364,16 @@ bool SettingsFromJson(const std::string& text, std::vector<FieldSetting>* settin
         }
     }
     return true;
+}
+
+std::string RepeatedKeyProblem(const std::string& text) {
+    const std::optional<Repeated> repeated = FindRepeatedKey(text);
+    if (!repeated) {
+        return {};
+    }
+    return "the key " + QuotePrefix(repeated->key) + " is given twice in one object, at " +
+           PositionOf(text, repeated->first) + " and at " + PositionOf(text, repeated->second) +
+           "; which one counts is not known";
 }
 
 std::string BackupTimeNow() {

@@ -44,6 +44,11 @@ bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
 bool SettingsFromJson(const std::string& text, std::vector<FieldSetting>* settings,
                       std::string* error);
 
+// For a JSON text that names a key twice in one object (two "image", two "format"), what is
+// wrong, with the key and the line and column of both; empty when there is none. The readers
+// above refuse such a text with this problem.
+std::string RepeatedKeyProblem(const std::string& text);
+
 // The current time as Backup::time holds it.
 std::string BackupTimeNow();
 

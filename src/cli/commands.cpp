@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include "cli/backup_file.h"
+#include "cli/child_end.h"
 #include "cli/controller.h"
 #include "cli/field_table.h"
 #include "cli/file_io.h"
@@ -293,6 +294,11 @@ int WriteWanted(const CommandIo& io, Controller& controller, const CfgRecord& he
     if (Interrupted() != 0) {
         Fail(io, "nothing was written to " + name);
         return Finish(io, controller, Outcome(io, kOutcomeNotWritten, kExitFailed));
+    }
+    if (io.progress->reportsAsLines()) {
+        // The parent learns what is written before it is, in case this process ends unheard.
+        Write(io.err, PlanLine(io.result->changes));
+        Flush(io.err);
     }
     const bool written = controller.Write(wanted);
     const int status =

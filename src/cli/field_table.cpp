@@ -651,6 +651,7 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
     const std::vector<FieldRef> fields = AllFields();
     // Resolved first, then applied in the table's order.
     std::vector<std::pair<std::size_t, const FieldSetting*>> resolved;
+    std::vector<std::size_t> twice; // fields named more than once
     for (const FieldSetting& setting : settings) {
         std::string problem;
         const FieldRef* field = Resolve(fields, setting.name, &problem);
@@ -658,8 +659,24 @@ SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* 
             plan.unknown.push_back(problem);
             continue;
         }
-        resolved.emplace_back(static_cast<std::size_t>(field - fields.data()), &setting);
+        const auto index = static_cast<std::size_t>(field - fields.data());
+        const auto first =
+            std::find_if(resolved.begin(), resolved.end(),
+                         [index](const auto& entry) { return entry.first == index; });
+        if (first != resolved.end()) {
+            // Which of the two was meant is not known: neither is applied.
+            plan.unknown.push_back(std::string(field->row->page) + ": " + field->name +
+                                   " is named twice: \"" + first->second->name + "=" +
+                                   first->second->value + "\" and \"" + setting.name + "=" +
+                                   setting.value + "\"");
+            twice.push_back(index);
+            continue;
+        }
+        resolved.emplace_back(index, &setting);
     }
+    std::erase_if(resolved, [&twice](const auto& entry) {
+        return std::find(twice.begin(), twice.end(), entry.first) != twice.end();
+    });
     std::stable_sort(resolved.begin(), resolved.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [index, setting] : resolved) {

@@ -409,6 +409,22 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
     return true;
 }
 
+bool CanCreateFileIn(const std::string& folderPath, std::string* error) {
+    const Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        *error = Cause("cannot open the folder", folderPath);
+        return false;
+    }
+    Temporary temporary;
+    if (!CreateNamed(folder.get(), &temporary)) {
+        *error = Cause("cannot create files in", folderPath);
+        return false;
+    }
+    ::unlinkat(folder.get(), temporary.name.c_str(), 0);
+    ClearPending();
+    return true;
+}
+
 void RemovePendingTemporary() {
     if (g_pendingSet != 0) {
         ::unlinkat(g_pendingFolder, g_pendingName, 0);

@@ -38,6 +38,10 @@ bool ReadFile(const std::string& path, std::string* content, std::string* error)
 // On failure path is untouched and *error says why.
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
 
+// Whether a file can be created in folder, tried with a temporary file that is removed at
+// once; false, with *error, when not.
+bool CanCreateFileIn(const std::string& folder, std::string* error);
+
 // Removes the named temporary file of a write under way, if there is one. Safe to call from a
 // signal handler (it only calls unlinkat) and at exit; a process that ends without it leaves
 // the file for the next write into that folder to remove.

@@ -38,6 +38,7 @@ public:
     // From now on each redraw is one line for another process to read (kProgressLineMark,
     // the step, a tab, the milliseconds done, a tab, the total) instead of a bar.
     void ReportAsLines() { lines_ = true; }
+    bool reportsAsLines() const { return lines_; }
 
 private:
     void Draw();

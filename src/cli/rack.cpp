@@ -1,5 +1,6 @@
 #include "cli/rack.h"
 
+#include "cli/child_end.h"
 #include "cli/interrupts.h"
 #include "cli/outside_text.h"
 #include "cli/progress.h"
@@ -35,13 +36,9 @@ struct Child {
     const ChildCommand* command = nullptr;
     pid_t pid = -1;
     int out = -1; // its standard output: the JSON document
-    int err = -1; // its standard error: progress lines and messages
+    int err = -1; // its standard error: progress lines, its plan and messages
     std::string outText;
-    std::string errText; // the part of a line not yet ended
-    std::vector<std::string> lines;
-    std::string step;
-    unsigned doneMs = 0;
-    unsigned totalMs = 0;
+    ChildReport report;
     Clock::time_point started;
     bool finished = false;
     int status = 0;
@@ -108,23 +105,6 @@ bool Start(const std::string& program, Child& child) {
     return true;
 }
 
-// A progress line of the child's ("\x1e" step tab done tab total) or a message.
-void TakeLine(Child& child, const std::string& line) {
-    if (!line.empty() && line[0] == kProgressLineMark) {
-        const std::size_t tab1 = line.find('\t');
-        const std::size_t tab2 = line.find('\t', tab1 + 1);
-        if (tab1 != std::string::npos && tab2 != std::string::npos) {
-            child.step = line.substr(1, tab1 - 1);
-            child.doneMs =
-                static_cast<unsigned>(std::strtoul(line.c_str() + tab1 + 1, nullptr, 10));
-            child.totalMs =
-                static_cast<unsigned>(std::strtoul(line.c_str() + tab2 + 1, nullptr, 10));
-        }
-        return;
-    }
-    child.lines.push_back(line);
-}
-
 void Drain(int& fd, std::string* text) {
     char buffer[4096];
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -135,43 +115,15 @@ void Drain(int& fd, std::string* text) {
     }
 }
 
-void TakeLines(Child& child) {
-    for (std::size_t end = child.errText.find('\n'); end != std::string::npos;
-         end = child.errText.find('\n')) {
-        TakeLine(child, child.errText.substr(0, end));
-        child.errText.erase(0, end + 1);
-    }
-}
-
-// What the child did: its document, or what its status and messages tell.
-void Conclude(Child& child) {
+// What the child did: its document, or how it ended, as its report tells.
+void Conclude(const RackRun& run, Child& child) {
     child.finished = true;
-    Result& result = child.result;
-    const bool parsed = ResultFromJson(child.outText, &result);
-    result.resource = child.command->resource;
-    result.seconds = std::chrono::duration<double>(Clock::now() - child.started).count();
-    if (!parsed) {
-        result.outcome = kOutcomeFailed;
-        result.exitStatus = WIFEXITED(child.status) ? WEXITSTATUS(child.status) : 1;
-        result.messages = child.lines;
-        if (result.messages.empty()) {
-            result.messages.push_back(WIFSIGNALED(child.status)
-                                          ? "ended by signal " +
-                                                std::to_string(WTERMSIG(child.status))
-                                          : "ended without a result");
-        }
-        return;
-    }
-    // Messages the link sent straight to standard error, which the document does not hold.
-    for (const std::string& line : child.lines) {
-        const std::string text = line.rfind("quillon: ", 0) == 0 ? line.substr(9) : line;
-        if (std::find(result.messages.begin(), result.messages.end(), text) ==
-                result.messages.end() &&
-            std::find(result.warnings.begin(), result.warnings.end(), text) ==
-                result.warnings.end()) {
-            result.messages.insert(result.messages.end() - (result.messages.empty() ? 0 : 1), text);
-        }
-    }
+    const ChildEnd end{WIFSIGNALED(child.status), WIFSIGNALED(child.status)
+                                                      ? WTERMSIG(child.status)
+                                                      : WEXITSTATUS(child.status)};
+    const ChildTask task{child.command->resource, run.command, run.file, run.writes};
+    child.result = child.report.Conclude(task, end, child.outText);
+    child.result.seconds = std::chrono::duration<double>(Clock::now() - child.started).count();
 }
 
 int TerminalColumns(std::FILE* stream) {
@@ -228,8 +180,9 @@ public:
             } else if (child.pid < 0) {
                 state = "waiting";
             } else {
-                state = ProgressLine(child.step.empty() ? "starting" : child.step, child.doneMs,
-                                     child.totalMs, room);
+                const ChildReport& report = child.report;
+                state = ProgressLine(report.step().empty() ? "starting" : report.step(),
+                                     report.doneMs(), report.totalMs(), room);
             }
             std::string line = name + " ";
             line += state;
@@ -243,14 +196,15 @@ public:
         std::fflush(stream_);
     }
 
-    // Elsewhere than on a terminal: a line a controller as it ends.
+    // Elsewhere than on a terminal: a line a controller as it ends; its cause is told once, in
+    // the table at the end.
     void Ended(const Child& child) {
         if (terminal_) {
             return;
         }
         std::fprintf(stream_, "quillon: %s: %s (%s)\n",
                      EscapeControls(child.command->resource).c_str(),
-                     EscapeControls(OutcomeText(child.result)).c_str(),
+                     EscapeControls(OutcomeText(child.result, false)).c_str(),
                      Seconds(child.result.seconds).c_str());
         std::fflush(stream_);
     }
@@ -294,12 +248,16 @@ std::string BackupFileName(const std::string& resource) {
 }
 
 int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& run,
-              const std::vector<ChildCommand>& commands) {
+              const std::vector<ChildCommand>& commands, std::vector<Result>* given) {
     std::vector<Child> children(commands.size());
     for (std::size_t i = 0; i < commands.size(); ++i) {
         children[i].command = &commands[i];
         children[i].result.resource = commands[i].resource;
         children[i].result.outcome = kOutcomeNotStarted;
+        if (commands[i].known) {
+            children[i].result = *commands[i].known;
+            children[i].finished = true;
+        }
     }
     const unsigned jobs = std::min<unsigned>(run.jobs == 0 ? kMaxJobs : run.jobs, kMaxJobs);
     Board board(io.err, run.terminal);
@@ -322,7 +280,9 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
         }
         while (Interrupted() == 0 && next < children.size() && running < jobs) {
             Child& child = children[next++];
-            if (Start(program, child)) {
+            if (child.finished) {
+                board.Ended(child);
+            } else if (Start(program, child)) {
                 ++running;
             } else {
                 child.finished = true;
@@ -354,17 +314,15 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
             if (owners[i].second) {
                 Drain(child.out, &child.outText);
             } else {
-                Drain(child.err, &child.errText);
-                TakeLines(child);
+                std::string text;
+                Drain(child.err, &text);
+                child.report.TakeText(text);
             }
         }
         for (Child& child : children) {
             if (child.pid > 0 && !child.finished && child.out < 0 && child.err < 0 &&
                 ::waitpid(child.pid, &child.status, 0) == child.pid) {
-                if (!child.errText.empty()) {
-                    TakeLine(child, child.errText);
-                }
-                Conclude(child);
+                Conclude(run, child);
                 board.Ended(child);
             }
         }
@@ -389,6 +347,9 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
     } else if (!allGood) {
         status = kExitFailed;
     }
+    if (given != nullptr) {
+        *given = results;
+    }
     if (run.json) {
         std::fputs(ResultsToJson(run.command, run.file, results, status).c_str(), io.out);
     } else {
@@ -405,8 +366,13 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
             }
             std::fputs(text.c_str(), io.out);
         }
+        // The messages the table did not show.
         for (const Child& child : children) {
-            for (const std::string& message : child.result.messages) {
+            std::vector<std::string> messages = child.result.messages;
+            if (CauseShown(child.result)) {
+                messages.pop_back();
+            }
+            for (const std::string& message : messages) {
                 std::fprintf(io.err, "quillon: %s: %s\n",
                              EscapeControls(child.command->resource).c_str(),
                              EscapeControls(message).c_str());

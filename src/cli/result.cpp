@@ -40,6 +40,8 @@ Json ToJson(const Result& result) {
                 {"exitStatus", result.exitStatus}, {"messages", result.messages},
                 {"warnings", result.warnings},     {"changes", changes},
                 {"seconds", result.seconds}};
+    // What ended a child that did not tell its end; null for every other.
+    out["signal"] = result.signal.empty() ? Json() : Json(result.signal);
     if (!result.file.empty()) {
         out["file"] = result.file;
     }
@@ -65,15 +67,19 @@ std::string Text(const Json& object, const char* key) {
 
 } // namespace
 
-std::string OutcomeText(const Result& result) {
+bool CauseShown(const Result& result) {
+    return result.exitStatus != 0 && result.outcome != kOutcomeDifferent &&
+           !result.messages.empty();
+}
+
+std::string OutcomeText(const Result& result, bool withCause) {
     std::string text = result.outcome;
     for (const auto& entry : kOutcomeTexts) {
         if (result.outcome == entry.outcome) {
             text = entry.text;
         }
     }
-    const bool troubled = result.exitStatus != 0 && result.outcome != kOutcomeDifferent;
-    if (troubled && !result.messages.empty()) {
+    if (withCause && CauseShown(result)) {
         // One line in a table: a message's own line breaks become blanks.
         std::string cause = result.messages.back();
         for (char& c : cause) {
@@ -106,6 +112,7 @@ bool ResultFromJson(const std::string& text, Result* result) {
     result->resource = Text(first, "resource");
     result->outcome = Text(first, "outcome");
     result->file = Text(first, "file");
+    result->signal = Text(first, "signal");
     result->exitStatus = first.value("exitStatus", 1);
     result->seconds = first.value("seconds", 0.0);
     result->messages = Texts(first.value("messages", Json::array()));

@@ -33,12 +33,16 @@ struct Result {
     std::vector<std::string> messages; // causes, as told on standard error
     std::vector<std::string> warnings;
     std::vector<FieldChange> changes;
-    std::string file; // the file written (backup --all)
+    std::string file;   // the file written (backup --all)
+    std::string signal; // the signal that ended a child that did not tell its end: "SIGKILL"
     double seconds = 0;
 };
 
-// The outcome as a person reads it in a table: "written and verified", "failed: <cause>".
-std::string OutcomeText(const Result& result);
+// The outcome as a person reads it in a table: "written and verified", "failed: <cause>"
+// (the last message, for an outcome that is trouble), or without the cause.
+std::string OutcomeText(const Result& result, bool withCause = true);
+// The last message is the cause OutcomeText shows.
+bool CauseShown(const Result& result);
 
 // One document for a command over one or more targets:
 // {"command": ..., "file": ..., "results": [...], "exitStatus": N}.

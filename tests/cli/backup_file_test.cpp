@@ -171,6 +171,44 @@ TEST(BackupFile, BrokenJsonIsReportedWithItsPosition) {
 // The nesting is bounded by a scan of the text before the parser runs, so a document nested
 // many thousand levels deep is refused without the recursion that would overflow the stack;
 // brackets in strings do not count.
+TEST(BackupFile, AKeyGivenTwiceInOneObjectIsRefusedWithBothPlaces) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* problem; // empty: none
+    };
+    const Case cases[] = {
+        {"top level", "{\"image\": \"00\",\n \"format\": 1,\n \"image\": \"01\"}",
+         "the key \"image\" is given twice in one object, at line 1, column 2 and at line 3, "
+         "column 2; which one counts is not known"},
+        {"spelt with an escape", "{\"format\": 1, \"\\u0066ormat\": 2}",
+         "the key \"format\" is given twice in one object, at line 1, column 2 and at line 1, "
+         "column 15; which one counts is not known"},
+        {"in a page", "{\"fields\": {\"VXI\": {\"a\": \"1\", \"a\": \"2\"}}}",
+         "the key \"a\" is given twice in one object, at line 1, column 21 and at line 1, column "
+         "31; which one counts is not known"},
+        {"a label in two pages", "{\"VXI\": {\"a\": \"1\"}, \"GPIB\": {\"a\": \"1\"}}", ""},
+        {"a value like a key", "{\"a\": \"a\", \"b\": [\"a\", {\"a\": 1}], \"c\": \"a\"}", ""},
+        {"a brace in a string", "{\"a\": \"}\", \"b\": \"{\\\"\", \"c\": 1}", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cli::RepeatedKeyProblem(c.text), c.problem) << c.name;
+    }
+    // The readers refuse it with that problem.
+    Json document = Json::parse(cli::BackupToJson(FactoryBackup()));
+    std::string text = document.dump(2);
+    text.insert(text.find("\"image\""), "\"image\": \"00\",\n  ");
+    cli::Backup backup;
+    std::string error;
+    std::vector<std::string> warnings;
+    EXPECT_FALSE(cli::BackupFromJson(text, &backup, &error, &warnings));
+    EXPECT_NE(error.find("the key \"image\" is given twice"), std::string::npos) << error;
+    std::vector<cli::FieldSetting> settings;
+    EXPECT_FALSE(
+        cli::SettingsFromJson("{\"VXI\": {\"a\": \"1\", \"a\": \"2\"}}", &settings, &error));
+    EXPECT_NE(error.find("the key \"a\" is given twice"), std::string::npos) << error;
+}
+
 TEST(BackupFile, NestingIsBoundedBeforeTheDocumentIsRead) {
     const std::string good = cli::BackupToJson(FactoryBackup());
     const auto withExtra = [&good](const std::string& value) {

@@ -105,6 +105,32 @@ TEST(Settings, WhatIsNotUnderstoodOrRefusedIsSaidAndChangesNothing) {
     }
 }
 
+TEST(Settings, AFieldNamedTwiceIsNotUnderstoodAndNeitherValueApplies) {
+    const struct {
+        const char* name;
+        std::vector<cli::FieldSetting> settings;
+        const char* unknown;
+    } cases[] = {
+        {"two values",
+         {{"GPIB Primary Address", "5"}, {"GPIB Primary Address", "6"}},
+         "GPIB: GPIB Primary Address is named twice: \"GPIB Primary Address=5\" and \"GPIB Primary "
+         "Address=6\""},
+        {"one value, two spellings",
+         {{"gpib / gpib primary address", "5"}, {"GPIB Primary Address", "5"}},
+         "GPIB: GPIB Primary Address is named twice: \"gpib / gpib primary address=5\" and "
+         "\"GPIB Primary Address=5\""},
+    };
+    for (const auto& c : cases) {
+        CfgRecord record = Factory();
+        const CfgRecord before = record;
+        const cli::SettingPlan plan = cli::ApplySettings(c.settings, &record);
+        EXPECT_EQ(Joined(plan.unknown), std::string(c.unknown) + "\n") << c.name;
+        EXPECT_TRUE(plan.changes.empty()) << c.name;
+        CfgRecord copy = before;
+        EXPECT_EQ(CfgImagesDiffer(&copy, &record), 0) << c.name;
+    }
+}
+
 // The CI block's base is judged against the pSOS region the record holds when it is set: the
 // pages apply the pSOS page first, whatever order the settings come in.
 TEST(Settings, AppliedInThePagesOrder) {

@@ -80,6 +80,22 @@ announce='"bytes":"39"'
 after_image='"bytes":"35"'
 request='"bytes":"38"'
 
+# child_of PARENT WORD: the process id of PARENT's child whose arguments hold WORD.
+child_of() {
+  local stat pid
+  for stat in /proc/[0-9]*/stat; do
+    pid=${stat#/proc/}
+    pid=${pid%/stat}
+    # The parent is the fourth field, after the name in parentheses.
+    if [ "$(sed 's/.*) [A-Z] \([0-9]*\).*/\1/' "$stat" 2>/dev/null)" = "$1" ] &&
+      tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$2"; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
 simulator() {
   printf '{"stateDir": "state", "transcript": "transcript.jsonl", "controllers": [%s]}\n' "$1" \
     >sim.json
@@ -274,6 +290,87 @@ PY
   edit same-image saved/gpib-vxi1-3.json state/gpib-vxi1-3.img
   has all.out "^GPIB-VXI0::2::INSTR +[0-9.]+ s +failed: .*may still be in configuration mode"
   ;;
+rack-killed)
+  # One backup onto three controllers: one child killed by SIGKILL during its write, one whose
+  # controller loses power (its process ends by SIGKILL) just after the image was committed.
+  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1},
+    {"board": 0, "la": 2, "faults": {"powerLoss": "afterRename"}}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit set a.json b.json logicalAddr=9
+  edit seed a.json state/gpib-vxi0-1.img logicalAddr=3
+  cp state/gpib-vxi0-1.img old1.img
+  "$quillon" restore b.json gpib-vxi 0 0 gpib-vxi 0 1 gpib-vxi 0 2 --json >restore.out \
+    2>restore.err &
+  rack=$!
+  wait_for "$announce.*GPIB-VXI0::1::INSTR"
+  sleep 1 # in the burn after the image
+  victim=$(child_of "$rack" "GPIB-VXI0::1::INSTR") || fail "no child for GPIB-VXI0::1::INSTR"
+  kill -KILL "$victim"
+  got=0
+  wait "$rack" || got=$?
+  [ "$got" -eq 1 ] || { cat restore.out restore.err; fail "the rack exited $got, not 1"; }
+  python3 - restore.out <<'PY' || fail "the killed children are not told as they ended"
+import json, sys
+document = json.load(open(sys.argv[1]))
+assert document["exitStatus"] == 1, document["exitStatus"]
+results = {r["resource"]: r for r in document["results"]}
+assert results["GPIB-VXI0::0::INSTR"]["outcome"] == "verified", results["GPIB-VXI0::0::INSTR"]
+assert results["GPIB-VXI0::0::INSTR"]["signal"] is None
+for la in (1, 2):
+    name = "GPIB-VXI0::%d::INSTR" % la
+    r = results[name]
+    assert r["outcome"] == "failed" and r["signal"] == "SIGKILL", r
+    assert r["exitStatus"] != 0, r
+    assert r["messages"][-1] == (
+        "ended by SIGKILL: may still be in configuration mode; may hold its old configuration "
+        "or the new one; `quillon diff b.json --resource %s` tells" % name), r["messages"]
+    # The address warning it printed is a warning, never the failure's text.
+    assert not any("warning" in m or m.startswith("quillon: ") for m in r["messages"]), r
+    assert any("b.json was read from GPIB-VXI0::0::INSTR" in w for w in r["warnings"]), r
+    # What it was writing is known: never "changes": [] for an image that may have been written.
+    assert ("VXI", "Logical Address", "9") in {(c["page"], c["name"], c["after"])
+                                              for c in r["changes"]}, r["changes"]
+PY
+  grep -q "powerLoss" transcript.jsonl || fail "the power was not lost"
+  # The power was lost after the commit: the image on disk is the new one.
+  edit same-image b.json state/gpib-vxi0-2.img
+  cmp -s old1.img state/gpib-vxi0-1.img || edit same-image b.json state/gpib-vxi0-1.img
+  ! grep -q "quillon: quillon: " restore.err || fail "quillon: twice on standard error"
+  # The table: the row of the controller whose power was lost says how its child ended.
+  run 1 table restore a.json gpib-vxi 0 0 gpib-vxi 0 2
+  has table.out "^GPIB-VXI0::2::INSTR +[0-9.]+ s +failed: ended by SIGKILL: may still be in configuration mode; may hold its old configuration or the new one; \`quillon diff a.json --resource GPIB-VXI0::2::INSTR\` tells$"
+  ! grep -q "warning" table.out || fail "a warning is the failure's text"
+  ! grep -q "quillon: quillon: " table.err || fail "quillon: twice on standard error"
+  ;;
+smaller)
+  simulator '{"board": 0, "la": 0}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  lines=$(wc -l <transcript.jsonl)
+  # A field named twice, in the words or in a settings file, under any spelling: refused as bad
+  # words, before any controller is opened.
+  run 2 twice set gpib-vxi 0 0 "GPIB Primary Address=5" "gpib / gpib primary address=6"
+  has twice.err 'GPIB: GPIB Primary Address is named twice: "GPIB Primary Address=5" and "gpib / gpib primary address=6"'
+  printf '%s\n' '{"GPIB": {"GPIB Primary Address": "5",' ' "GPIB Primary Address": "6"}}' \
+    >twice.json
+  run 2 twicefile apply twice.json gpib-vxi 0 0
+  has twicefile.err 'twice.json: the key "GPIB Primary Address" is given twice in one object, at line 1, column 11 and at line 2, column 2'
+  # A backup whose keys repeat: refused with the key and its line.
+  python3 - a.json <<'PY'
+import sys
+text = open(sys.argv[1]).read()
+open("image.json", "w").write(text.replace('  "image":', '  "image": "00",\n  "image":', 1))
+open("format.json", "w").write(text.replace('  "format":', '  "format": "other",\n  "format":', 1))
+PY
+  for key in image format; do
+    run 1 "$key" restore "$key.json" gpib-vxi 0 0
+    has "$key.err" "$key.json: the key \"$key\" is given twice in one object, at line [0-9]+, column 3 and at line [0-9]+, column 3"
+  done
+  [ "$(wc -l <transcript.jsonl)" -eq "$lines" ] || fail "a refused command reached the controller"
+  # backup --all into a folder where no file can be made: said before any controller is read.
+  run 1 nowhere backup --all /proc
+  has nowhere.err "backup --all: cannot create files in /proc"
+  [ "$(wc -l <transcript.jsonl)" -eq "$lines" ] || fail "backup --all read a controller first"
+  ;;
 rack-interrupt)
   # SIGINT while three controllers burn their images: each session ends with its close step.
   simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1}, {"board": 0, "la": 2}'
@@ -310,6 +407,14 @@ settings)
   has apply.out "^GPIB-VXI0::1::INSTR +[0-9.]+ s +written and verified$"
   has apply.out "^GPIB-VXI0::2::INSTR +[0-9.]+ s +refused: pSOS: Region 1 Size e0000: CFG_E_OVERLAP"
   cmp old2.img state/gpib-vxi0-2.img || fail "the refusing controller was written"
+  # The refusal is told once in the plan and once in the writes; the refusing controller is
+  # opened for the plan alone.
+  [ "$(cat apply.out apply.err | grep -c "CFG_E_OVERLAP")" -eq 2 ] ||
+    fail "the refusal is not told once a phase"
+  [ "$(cat apply.out apply.err | grep -c "1 setting is refused")" -eq 2 ] ||
+    fail "the refusal's summary is not told once a phase"
+  [ "$(calls '"function":"viOpen",.*"GPIB-VXI0::2::INSTR"')" -eq 1 ] ||
+    fail "the refusing controller was opened again"
   run 1 check diff a.json gpib-vxi 0 0 gpib-vxi 0 1 --json
   python3 - check.out <<'PY' || fail "the controllers do not hold exactly the settings"
 import json, sys

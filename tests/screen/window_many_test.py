@@ -9,6 +9,10 @@ outside (scrot). One row of the table per run:
   sigterm_sheet  SIGTERM while a General sheet is up over the window: it   143
                  closes as Cancel, the close step runs ("6", STX, viClose)
   sigterm_idle   SIGTERM while the window is idle                          143
+  x_killed_restore  the X server killed while the window restores one      1 (the toolkit's)
+                 controller: the window says on standard error which
+                 operation goes on in which process; that process ends
+                 with the close step
   alias_rows     an alias and a lower-case spelling typed into the         (killed after)
                  resource field are the rows of the controllers they name:
                  Save offers each controller under its own name
@@ -162,6 +166,47 @@ def sigterm_idle(build, display, rack, proc, window):
     return "SIGTERM while idle: status 143"
 
 
+def x_killed_restore(build, display, rack, proc, window):
+    backup = os.path.join(rack.dir, "rack top.json")
+    subprocess.run([os.path.join(build, "bin", "quillon"), "backup", "--resource",
+                    "GPIB-VXI0::0::INSTR", backup], env=rack.env(build, display), check=True,
+                   capture_output=True)
+    # The second row, GPIB-VXI0::1, from the keyboard.
+    xs.wait_for(lambda: xs.focused(display) == window, 10, "the window to have the focus")
+    for key in ("Down", "Up", "Down"):
+        xs.key(display, key)
+    time.sleep(0.3)
+    ws.press_until(display, "ctrl+r", "Restore Configuration to GPIB-VXI0::1::INSTR")
+    ws.type_file(display, backup)
+    confirm = xs.wait_for(lambda: (xs.windows(display, ws.CONFIRM) or [None])[0], 30,
+                          "the question")
+    xs.wait_for(lambda: xs.focused(display) == confirm, 10, "the question to take the focus")
+    xs.key(display, "alt+w")
+
+    def writing():
+        with open(rack.transcript, encoding="utf-8") as f:
+            return any(c.get("bytes") == "39" and c.get("resource") == "GPIB-VXI0::1::INSTR"
+                       for c in (json.loads(line) for line in f if line.strip()))
+    xs.wait_for(writing, 60, "the write to GPIB-VXI0::1")
+    before = calls_so_far(rack)
+    display.server.kill()
+    status = proc.wait(timeout=20)
+    out = proc.stdout.read().decode(errors="replace")
+    assert status == 1, "exit status %s, not 1: %s" % (status, out)
+    told = [line for line in out.splitlines() if "onto GPIB-VXI0::1::INSTR (process " in line]
+    assert "operation goes on in a process of its own" in out and len(told) == 1, out
+    assert "restore of %s onto GPIB-VXI0::1::INSTR" % backup in told[0], told
+    child = int(told[0].rsplit("(process ", 1)[1].rstrip(")"))
+    # The process named goes on to its close step.
+    deadline = time.monotonic() + 60
+    while os.path.exists("/proc/%d" % child) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    assert not os.path.exists("/proc/%d" % child), "process %d did not end" % child
+    check_close_step(rack, before)
+    return "X server killed during a restore: process %d named, it ended with the close step" % (
+        child)
+
+
 def alias_rows(build, display, rack, proc, window):
     xs.wait_for(lambda: xs.focused(display) == window, 10, "the window to have the focus")
     for typed, controller in (("rack-top", "GPIB-VXI0::1::INSTR"),
@@ -191,13 +236,16 @@ def alias_rows(build, display, rack, proc, window):
 
 
 ROWS = {"many_restore": many_restore, "sigterm_sheet": sigterm_sheet,
-        "sigterm_idle": sigterm_idle, "alias_rows": alias_rows}
+        "sigterm_idle": sigterm_idle, "x_killed_restore": x_killed_restore,
+        "alias_rows": alias_rows}
 
 
 def main():
     build, source, row = sys.argv[1], sys.argv[2], sys.argv[3]
     xs.need("scrot", "xdotool", "xwininfo")
-    rack = ws.Rack(source)
+    # The X server is killed during a write: real waits, a little shortened, so that it is
+    # still under way.
+    rack = ws.Rack(source, time_scale=0.3 if row == "x_killed_restore" else 0.01)
     # A fourth controller with GPIB-VXI0::1's memory, so that a backup written onto both
     # changes each.
     with open(rack.config, encoding="utf-8") as f:

@@ -4,7 +4,8 @@ error, a short wait, and the JSON document of the outcome on standard output. A 
 resource named in FAKE_QUILLON_FAIL (comma-separated) is not written; with FAKE_QUILLON_WAIT the
 wait lasts that many seconds; SIGTERM during it ends the command as interrupted (143). With
 FAKE_QUILLON_STARTED each run leaves a file named after its resource in that folder once it
-answers SIGTERM."""
+answers SIGTERM. A write to a resource named in FAKE_QUILLON_KILL warns, tells its plan and is
+killed by SIGKILL."""
 import json
 import os
 import signal
@@ -34,6 +35,13 @@ if os.environ.get("FAKE_QUILLON_STARTED"):
     open(os.path.join(os.environ["FAKE_QUILLON_STARTED"], resource.replace(":", "_")), "w").close()
 sys.stderr.write("\x1ereading %s\t0\t2800\n" % resource)
 sys.stderr.flush()
+if (command == "restore" and "--dry-run" not in args and
+        resource in os.environ.get("FAKE_QUILLON_KILL", "").split(",")):
+    sys.stderr.write("quillon: warning: the file was read from another controller\n")
+    sys.stderr.write('\x1d[["VXI","Logical Address","1","0"]]\n')
+    sys.stderr.write("\x1ewriting %s\t0\t10750\n" % resource)
+    sys.stderr.flush()
+    os.kill(os.getpid(), signal.SIGKILL)
 time.sleep(float(os.environ.get("FAKE_QUILLON_WAIT", "0.3")))
 result = {"resource": resource, "exitStatus": 0, "messages": [], "warnings": [], "changes": [],
           "seconds": 0.3}

@@ -156,6 +156,22 @@ TEST_F(ManyTest, OneFileIsRestoredOntoEachSelectedControllerInItsOwnRow) {
     EXPECT_TRUE(Outcome().contains(QLatin1String("Not written: ") + kThird));
 }
 
+TEST_F(ManyTest, AChildKilledDuringItsWriteIsToldInItsRowAsItEnded) {
+    testos::SetEnv("FAKE_QUILLON_KILL", kSecond.toStdString());
+    QSignalSpy ended(main_.get(), &MainWindow::operationEnded);
+    ASSERT_TRUE(main_->StartOperation({OperationKind::Restore, kSecond, QStringLiteral("a.json")}));
+    ASSERT_TRUE(ended.wait(20000));
+    testos::UnsetEnv("FAKE_QUILLON_KILL");
+    const window::InstrumentRow& row = Row(kSecond);
+    EXPECT_EQ(row.outcome.toStdString(), "failed");
+    EXPECT_FALSE(row.outcomeGood);
+    EXPECT_EQ(row.outcomeSentence.toStdString(),
+              "Failed: ended by SIGKILL: may still be in configuration mode; may hold its old "
+              "configuration or the new one; `quillon diff a.json --resource " +
+                  kSecond.toStdString() + "` tells");
+    EXPECT_TRUE(Outcome().contains(QLatin1String("ended by SIGKILL"))) << Outcome().toStdString();
+}
+
 TEST_F(ManyTest, SeveralAreSavedIntoAFolderUnderTheirBackupNames) {
     QSignalSpy ended(main_.get(), &MainWindow::operationEnded);
     const QString folder = QString::fromStdString(dir_.string());

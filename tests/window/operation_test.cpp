@@ -46,7 +46,7 @@ TEST(OperationOutcome, TheDocumentGivesOutcomeChangesAndWarnings) {
     const std::string document = cli::ResultsToJson("restore", "a.json", {result}, 0);
 
     const window::OperationOutcome outcome =
-        window::ReadOutcome(0, false, QString::fromStdString(document), QString());
+        window::ReadOutcome({}, 0, false, QString::fromStdString(document), QString());
     EXPECT_EQ(outcome.outcome, QStringLiteral("dry run"));
     EXPECT_EQ(outcome.exitStatus, 0);
     ASSERT_EQ(outcome.warnings.size(), 1);
@@ -82,7 +82,7 @@ TEST(OperationOutcome, EachOutcomeIsSaidInAWindowSentence) {
         result.exitStatus = c.status;
         result.messages = {"the cause"};
         const window::OperationOutcome outcome = window::ReadOutcome(
-            c.status, false,
+            {}, c.status, false,
             QString::fromStdString(cli::ResultsToJson("restore", "a.json", {result}, c.status)),
             QString());
         const QString sentence =
@@ -98,17 +98,65 @@ TEST(OperationOutcome, EachOutcomeIsSaidInAWindowSentence) {
     }
 }
 
-TEST(OperationOutcome, WithoutADocumentItFailedWithWhatStandardErrorSays) {
-    const QString err = QStringLiteral("\x1ereading GPIB-VXI0::1::INSTR\t100\t2800\n"
-                                       "quillon: restore: unknown option --frobnicate\n");
-    for (const bool crashed : {false, true}) {
+TEST(OperationOutcome, AChildThatDidNotTellItsEndFailedAsItHappened) {
+    // A restore that read the controller, warned of the addresses, told its plan and was killed
+    // during the write; a child refused before it opened anything; one whose document says 0
+    // though it ended with 1.
+    const QString restoring =
+        QStringLiteral("\x1ereading GPIB-VXI0::1::INSTR\t100\t2800\n"
+                       "quillon: warning: a.json was read from GPIB-VXI0::0::INSTR\n"
+                       "\x1d[[\"VXI\",\"Logical Address\",\"1\",\"0\"]]\n"
+                       "\x1ewriting GPIB-VXI0::1::INSTR\t500\t10750\n");
+    cli::Result good;
+    good.outcome = cli::kOutcomeVerified;
+    good.exitStatus = 0;
+    const QString goodDocument =
+        QString::fromStdString(cli::ResultsToJson("restore", "a.json", {good}, 0));
+    struct Case {
+        const char* name;
+        window::OperationKind kind;
+        int exitCode;
+        bool crashed;
+        QString out;
+        QString err;
+        const char* message; // the whole of it
+        const char* signal;
+        int changes;
+    };
+    const Case cases[] = {
+        {"killed while writing", OperationKind::Restore, 9, true, QString(), restoring,
+         "ended by SIGKILL: may still be in configuration mode; may hold its old configuration or "
+         "the new one; `quillon diff a.json --resource GPIB-VXI0::1::INSTR` tells",
+         "SIGKILL", 1},
+        {"killed while reading", OperationKind::Save, 9, true, QString(),
+         QStringLiteral("\x1ereading GPIB-VXI0::1::INSTR\t100\t2800\n"),
+         "ended by SIGKILL: may still be in configuration mode", "SIGKILL", 0},
+        {"bad words", OperationKind::Restore, 2, false, QStringLiteral("not a document"),
+         QStringLiteral("quillon: restore: unknown option --frobnicate\n"),
+         "restore: unknown option --frobnicate\nended with exit status 2 without its report "
+         "before it opened GPIB-VXI0::1::INSTR",
+         "", 0},
+        {"status and document disagree", OperationKind::Restore, 1, false, goodDocument, restoring,
+         "ended with exit status 1, its report says 0: may still be in configuration mode; may "
+         "hold its old configuration or the new one; `quillon diff a.json --resource "
+         "GPIB-VXI0::1::INSTR` tells",
+         "", 1},
+    };
+    for (const Case& c : cases) {
+        const window::OperationRequest request{c.kind, QStringLiteral("GPIB-VXI0::1::INSTR"),
+                                               QStringLiteral("a.json"), false};
         const window::OperationOutcome outcome =
-            window::ReadOutcome(2, crashed, QStringLiteral("not a document"), err);
-        EXPECT_EQ(outcome.outcome, QStringLiteral("failed"));
-        EXPECT_TRUE(outcome.message.endsWith(QLatin1String("restore: unknown option --frobnicate")))
-            << outcome.message.toStdString();
-        EXPECT_FALSE(outcome.message.contains(QLatin1String("reading"))) << "no progress line";
-        EXPECT_EQ(outcome.message.contains(QLatin1String("unexpectedly")), crashed);
+            window::ReadOutcome(request, c.exitCode, c.crashed, c.out, c.err);
+        EXPECT_EQ(outcome.outcome, QStringLiteral("failed")) << c.name;
+        EXPECT_EQ(outcome.message.toStdString(), c.message) << c.name;
+        EXPECT_EQ(outcome.signal.toStdString(), c.signal) << c.name;
+        EXPECT_EQ(static_cast<int>(outcome.changes.size()), c.changes) << c.name;
+        EXPECT_FALSE(window::OutcomeIsSuccess(outcome)) << c.name;
+        // The warning it printed stays a warning, never the failure's text.
+        EXPECT_EQ(outcome.warnings.size(), c.err == restoring ? 1 : 0) << c.name;
+        const QString sentence = window::OutcomeSentence(request, outcome);
+        EXPECT_TRUE(sentence.startsWith(QLatin1String("Failed: "))) << sentence.toStdString();
+        EXPECT_FALSE(sentence.contains(QLatin1String("warning"))) << sentence.toStdString();
     }
 }
 

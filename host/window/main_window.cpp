@@ -3,6 +3,7 @@
 #include "interface_list.h"
 #include "operation_runner.h"
 #include "progress_delegate.h"
+#include "restore_confirmation.h"
 #include "search_job.h"
 #include "sheets_summary.h"
 #include "ui_main_window.h"
@@ -689,69 +690,58 @@ void MainWindow::ShowBatch(const Batch& batch) {
 
 void MainWindow::ConfirmRestore(int id) {
     Batch& batch = batches_.at(id);
-    QStringList targets;
-    bool warned = false;
-    QString details;
+    std::vector<RestoreConfirmation::Target> targets;
+    QStringList names;
     for (const QString& resource : batch.resources) {
         const OperationOutcome& outcome = batch.previews[resource];
         if (outcome.outcome != QLatin1String("dry run")) {
             continue;
         }
-        targets << resource;
-        warned = warned || !outcome.warnings.isEmpty();
+        names << resource;
+        RestoreConfirmation::Target target{resource, outcome.changes, {}};
         for (const QString& warning : outcome.warnings) {
-            details += QStringLiteral("Warning: ") + warning + QStringLiteral("\n\n");
+            // The command line's word on the addresses names its option; the question says
+            // the same in its own words, with the choice beside it.
+            if (!warning.contains(QLatin1String("--keep-addresses"))) {
+                target.warnings << warning;
+            }
         }
-        details += QStringLiteral("Changes to %1:\n").arg(resource);
-        for (const FieldChangeText& change : outcome.changes) {
-            details += QStringLiteral("  ") + ChangeText(change) + QLatin1Char('\n');
-        }
-        details += QLatin1Char('\n');
+        targets.push_back(std::move(target));
     }
-    if (targets.isEmpty()) {
+    if (targets.empty()) {
         // Each had nothing to write or failed: its row says so.
         ShowBatch(batch);
         batches_.erase(id);
         return;
     }
-    const QString names = targets.join(QStringLiteral(", "));
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Restore Configuration"),
-                    QStringLiteral("Write the configuration of %1 to %2?")
-                        .arg(QFileInfo(batch.file).fileName(), names),
-                    QMessageBox::NoButton, this);
-    box.setInformativeText(details.trimmed());
-    QPushButton* write = box.addButton(QStringLiteral("&Write"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(write);
-    QCheckBox keep(
-        targets.size() == 1
-            ? QStringLiteral("&Keep %1's own VXI logical address and GPIB primary address")
-                  .arg(names)
-            : QStringLiteral("&Keep each controller's own VXI logical address and GPIB primary "
-                             "address"));
-    if (warned) {
-        box.setCheckBox(&keep);
-    }
-    box.exec();
+    RestoreConfirmation question(QFileInfo(batch.file).fileName(), std::move(targets), this);
+    const bool confirmed = question.exec() == QDialog::Accepted;
     activateWindow();
+    for (const QString& resource : names) {
+        steps_.erase(resource);
+        model_.SetBusy(resource, {});
+    }
     // The batch may have gone while the question was up (a signal).
     const auto found = batches_.find(id);
     if (found == batches_.end()) {
         return;
     }
-    if (box.clickedButton() != write || endSignal_ != 0) {
-        QString text = QStringLiteral("Not restored: nothing was written to %1.").arg(names);
+    if (!confirmed || endSignal_ != 0) {
+        const QString text = QStringLiteral("Not restored: nothing was written to %1.")
+                                 .arg(names.join(QStringLiteral(", ")));
+        Announce(ui_->stepLabel, text);
+        QString all = text;
         for (const auto& [resource, sentence] : found->second.sentences) {
-            text += QLatin1Char('\n') + sentence;
+            all += QLatin1Char('\n') + sentence;
         }
-        ShowOutcome(text, true);
+        ShowOutcome(all, true);
         batches_.erase(found);
         return;
     }
-    found->second.pending = static_cast<int>(targets.size());
-    for (const QString& resource : targets) {
+    found->second.pending = static_cast<int>(names.size());
+    for (const QString& resource : names) {
         StartOperation(
-            {OperationKind::Restore, resource, found->second.file, keep.isChecked(), id});
+            {OperationKind::Restore, resource, found->second.file, question.keepAddresses(), id});
     }
     ShowBatch(found->second);
 }

@@ -110,7 +110,11 @@ OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool
     outcome.outcome = QString::fromStdString(result.outcome);
     outcome.exitStatus = result.exitStatus;
     outcome.message = Texts(result.messages).join(QLatin1Char('\n'));
-    outcome.warnings = Texts(result.warnings);
+    // The window says "Warning:" itself.
+    for (const QString& warning : Texts(result.warnings)) {
+        outcome.warnings << (warning.startsWith(QLatin1String("warning: ")) ? warning.mid(9)
+                                                                            : warning);
+    }
     outcome.signal = QString::fromStdString(result.signal);
     for (const cli::FieldChange& change : result.changes) {
         outcome.changes.push_back(

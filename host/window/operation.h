@@ -50,8 +50,8 @@ struct OperationOutcome {
     int exitStatus = 1;
     QString message; // the causes the command told, one a line
     std::vector<FieldChangeText> changes;
-    QStringList warnings;
-    QString signal; // what ended a child that did not tell its end: "SIGKILL"
+    QStringList warnings; // without the "warning: " the command line prints before each
+    QString signal;       // what ended a child that did not tell its end: "SIGKILL"
 };
 
 // The outcome of a child that ended (exitCode: its exit status, or the signal that ended it

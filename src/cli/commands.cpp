@@ -228,8 +228,10 @@ void HandleAddresses(const CommandIo& io, const Backup& backup, const std::strin
         wanted->gpibPrimaryAddr = held.gpibPrimaryAddr;
         return;
     }
-    if (LockFileName(backup.resource) == LockFileName(target.name)) {
-        return;
+    if (LockFileName(backup.resource) == LockFileName(target.name) ||
+        (wanted->logicalAddr == held.logicalAddr &&
+         wanted->gpibPrimaryAddr == held.gpibPrimaryAddr)) {
+        return; // nothing of another controller's addresses is written
     }
     Fail(
         io,

@@ -122,6 +122,10 @@ clone)
   cmp state/gpib-vxi0-0.img state/gpib-vxi0-1.img || fail "the two controllers' images differ"
   run 0 diff diff gpib-vxi 0 0 --resource GPIB-VXI0::1::INSTR
   has diff.out "^The configurations are equal$"
+  # The same addresses on both: nothing to warn of.
+  edit set a.json same.json servantArea=3
+  run 0 same restore same.json gpib-vxi 0 1
+  ! grep -q "warning" same.err || { cat same.err; fail "a warning of addresses that are the same"; }
   ;;
 changed)
   simulator '{"board": 0, "la": 0}'

@@ -3,6 +3,7 @@
 // all, the writes side by side, each row with its progress and outcome, one of them failing),
 // a second operation on a busy one refused, several saved into a folder, and a signal passed on
 // to the children.
+#include "confirmation_text.h"
 #include "main_window.h"
 #include "window_fixture.h"
 
@@ -86,15 +87,11 @@ TEST_F(ManyTest, OneFileIsRestoredOntoEachSelectedControllerInItsOwnRow) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* top = QApplication::activeModalWidget();
-        if (auto* box = qobject_cast<QMessageBox*>(top)) {
+        if (auto* box = qobject_cast<window::RestoreConfirmation*>(top)) {
             ++questions;
-            asked = box->text() + QLatin1Char('\n') + box->informativeText();
-            keepText = box->checkBox() != nullptr ? box->checkBox()->text() : QString();
-            for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == QLatin1String("&Write")) {
-                    button->click();
-                }
-            }
+            asked = windowtest::ConfirmationText(*box);
+            keepText = box->findChild<QCheckBox*>(QStringLiteral("keepCheck"))->text();
+            box->findChild<QPushButton*>(QStringLiteral("writeButton"))->click();
             QTimer::singleShot(0, [&] {
                 busyAfterWrite = 0;
                 for (const QString& resource : {kFirst, kThird}) {
@@ -126,8 +123,9 @@ TEST_F(ManyTest, OneFileIsRestoredOntoEachSelectedControllerInItsOwnRow) {
     EXPECT_TRUE(asked.contains(QLatin1String("Write the configuration of a.json to ") + kFirst +
                                QLatin1String(", ") + kThird))
         << asked.toStdString();
-    EXPECT_TRUE(asked.contains(QLatin1String("Changes to ") + kFirst));
-    EXPECT_TRUE(asked.contains(QLatin1String("Changes to ") + kThird));
+    EXPECT_TRUE(asked.contains(kFirst + QLatin1String(": 1 field changes")));
+    EXPECT_TRUE(asked.contains(kThird + QLatin1String(": 1 field changes")));
+    EXPECT_TRUE(asked.contains(kThird + QLatin1String(" | VXI | Logical Address | 1 | 0")));
     EXPECT_FALSE(asked.contains(kSecond));
     EXPECT_TRUE(keepText.contains(QLatin1String("each controller's own")))
         << keepText.toStdString();

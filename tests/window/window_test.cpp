@@ -1,6 +1,7 @@
 // The window on the offscreen platform: what it says without a library and with nothing found,
 // a name typed in, a restore asked for and confirmed, a second operation on a busy controller
 // refused, and its size kept between runs. The operations run a stand-in for quillon.
+#include "confirmation_text.h"
 #include "main_window.h"
 #include "window_fixture.h"
 
@@ -84,18 +85,15 @@ TEST_F(WindowTest, ARestoreShowsItsChangesAndWritesOnlyWhenConfirmed) {
         // The preview ends in the question; answer it with Write.
         QTimer* poll = new QTimer(main.get());
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box =
+                qobject_cast<window::RestoreConfirmation*>(QApplication::activeModalWidget());
             if (box == nullptr) {
                 return;
             }
             poll->stop();
-            asked = box->text() + QLatin1Char('\n') + box->informativeText();
-            keepOffered = box->checkBox() != nullptr;
-            for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == QLatin1String("&Write")) {
-                    button->click();
-                }
-            }
+            asked = windowtest::ConfirmationText(*box);
+            keepOffered = box->findChild<QCheckBox*>(QStringLiteral("keepCheck"))->isVisible();
+            box->findChild<QPushButton*>(QStringLiteral("writeButton"))->click();
         });
         poll->start(20);
     });
@@ -112,8 +110,15 @@ TEST_F(WindowTest, ARestoreShowsItsChangesAndWritesOnlyWhenConfirmed) {
     EXPECT_TRUE(
         asked.contains(QLatin1String("Write the configuration of a.json to " + target.toLatin1())))
         << asked.toStdString();
-    EXPECT_TRUE(asked.contains(QLatin1String("VXI: Logical Address: 1 -> 0")));
-    EXPECT_TRUE(asked.contains(QLatin1String("Warning: the file was read from another")));
+    EXPECT_TRUE(asked.contains(QLatin1String("VXI | Logical Address | 1 | 0")))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(
+        QLatin1String("1 field changes; its VXI logical address and GPIB primary address are "
+                      "taken from the file.")))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QLatin1String(": the file was read from another")))
+        << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QLatin1String("warning:"), Qt::CaseInsensitive));
     EXPECT_TRUE(keepOffered);
     ASSERT_TRUE(ended.wait(20000)) << "the restore itself";
     const auto request = ended.last().at(0).value<window::OperationRequest>();

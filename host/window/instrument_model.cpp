@@ -1,6 +1,7 @@
 #include "instrument_model.h"
 
 #include "cli/controller_name.h"
+#include "cli/status_name.h"
 
 #include "cli/outside_text.h"
 
@@ -31,6 +32,22 @@ RowState StateOf(cli::InstrumentVerdict verdict) {
         break;
     }
     return RowState::NoAnswer;
+}
+
+// Why an instrument gave no answer, by the status of the call that failed, in a window's words.
+QString NoAnswerText(const cli::InstrumentAnswer& answer) {
+    const QString name = Outside(answer.resource);
+    switch (answer.status) {
+    case VI_ERROR_RSRC_NFOUND:
+        return QStringLiteral("no instrument answers at %1").arg(name);
+    case VI_ERROR_INV_RSRC_NAME:
+        return QStringLiteral("%1 is not a VISA resource name").arg(name);
+    case VI_SUCCESS:
+        return QStringLiteral("no answer (%1)").arg(Outside(answer.problem));
+    default:
+        return QStringLiteral("no answer (%1)")
+            .arg(Outside(cli::ExplainVisaStatus(answer.status, answer.resource)));
+    }
 }
 
 } // namespace
@@ -140,7 +157,7 @@ QString InstrumentModel::StateText(const InstrumentRow& row) {
                               "later and HW Rev C or later)")
             .arg(QString::fromStdString(cli::RevisionText(row.answer)));
     case RowState::NoAnswer:
-        return QStringLiteral("cannot be configured: no answer (%1)").arg(problem);
+        return QStringLiteral("cannot be configured: %1").arg(NoAnswerText(row.answer));
     case RowState::Unparsed:
         return QStringLiteral("cannot be configured: %1").arg(problem);
     case RowState::InUse:

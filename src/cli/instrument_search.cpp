@@ -104,12 +104,14 @@ void Ask(const VisaCalls& visa, InstrumentAnswer& answer) {
     ViStatus status = visa.openDefaultRM(&rm);
     if (status < VI_SUCCESS) {
         answer.problem = Formatted(kCfgMsgOpenDefaultRM, Hex(status));
+        answer.status = status;
         return;
     }
     ViSession vi = 0;
     status = visa.open(rm, answer.resource.c_str(), kCfgOpenAccessMode, kCfgOpenTimeout, &vi);
     if (status < VI_SUCCESS) {
         answer.problem = Formatted(kCfgMsgOpen, answer.resource.c_str(), Hex(status));
+        answer.status = status;
         visa.close(rm);
         return;
     }
@@ -118,6 +120,7 @@ void Ask(const VisaCalls& visa, InstrumentAnswer& answer) {
                         static_cast<ViUInt32>(kCfgCmdIdentify.bytes.size()), &written);
     if (status < VI_SUCCESS) {
         answer.problem = Trimmed(Formatted(kCfgMsgIdnWrite, Hex(status)));
+        answer.status = status;
     } else {
         platform::SleepUntil(std::chrono::steady_clock::now() +
                              std::chrono::milliseconds(kCfgCmdIdentify.waitMs));
@@ -126,6 +129,7 @@ void Ask(const VisaCalls& visa, InstrumentAnswer& answer) {
         status = visa.read(vi, reinterpret_cast<ViBuf>(reply), kCfgReplyReadCount, &count);
         if (status < VI_SUCCESS) {
             answer.problem = Trimmed(Formatted(kCfgMsgIdnRead, Hex(status)));
+            answer.status = status;
         } else {
             answer.reply = Trimmed(reply);
             SplitFields(answer);

@@ -4,6 +4,8 @@
 // however many instruments answer. The link is not used: its session state is module-wide.
 #pragma once
 
+#include "link/visa.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +59,8 @@ struct InstrumentAnswer {
     // What went wrong for NoAnswer and Unparsed (the link's message for that step), and the
     // refusal for InUse.
     std::string problem;
+    // The VISA status of the call that failed for NoAnswer, 0 when none failed.
+    ViStatus status = 0;
 };
 
 // "SW Ver A.7 HW Rev C" for a parsed identification.

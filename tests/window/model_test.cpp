@@ -90,7 +90,7 @@ TEST_F(SearchRows, EachInstrumentBecomesARowWithItsStatus) {
         {"GPIB-VXI1::2::INSTR", RowState::OldFirmware, "SIM01002", "SW Ver A.6 HW Rev C",
          "firmware too old (SW Ver A.6 HW Rev C", false},
         {"GPIB-VXI1::3::INSTR", RowState::NoAnswer, "", "",
-         "no answer (Error reading *IDN? response", false},
+         "no answer (VI_ERROR_IO: the transfer to or from GPIB-VXI1::3::INSTR failed", false},
         {"GPIB-VXI1::4::INSTR", RowState::Unparsed, "SIM01004", "firmware unknown",
          "Error parsing *IDN? response", false},
     };
@@ -119,13 +119,16 @@ TEST_F(SearchRows, ATypedNameTheLibraryDoesNotListIsAskedToo) {
     Configure(nlohmann::json::array({{{"board", 0}, {"la", 0}},
                                      {{"board", 2}, {"la", 7}},
                                      {{"board", 4}, {"la", 1}, {"alias", "rack-top"}}}));
-    Search({"GPIB-VXI3::3::INSTR", "rack-top"});
-    ASSERT_EQ(model_.instrumentCount(), 4) << "three listed, one typed; the alias folded";
+    Search({"GPIB-VXI3::3::INSTR", "rack-top", "no-such-thing"});
+    ASSERT_EQ(model_.instrumentCount(), 5) << "three listed, two typed; the alias folded";
     EXPECT_EQ(Row("GPIB-VXI2::7::INSTR").state, RowState::Configurable);
     EXPECT_TRUE(Row("GPIB-VXI3::3::INSTR").typed);
     EXPECT_EQ(Row("GPIB-VXI3::3::INSTR").state, RowState::NoAnswer);
-    EXPECT_NE(InstrumentModel::StatusText(Row("GPIB-VXI3::3::INSTR")).indexOf("viOpen returned"),
-              -1);
+    // Statuses by what they mean.
+    EXPECT_EQ(InstrumentModel::StatusText(Row("GPIB-VXI3::3::INSTR")),
+              "cannot be configured: no instrument answers at GPIB-VXI3::3::INSTR");
+    EXPECT_EQ(InstrumentModel::StatusText(Row("no-such-thing")),
+              "cannot be configured: no-such-thing is not a VISA resource name");
     // The alias's row is its controller's, with the alias as its second name.
     EXPECT_FALSE(model_.Find(window::RowKind::Instrument, "rack-top").has_value());
     EXPECT_EQ(Row("GPIB-VXI4::1::INSTR").alias, "rack-top");
@@ -133,7 +136,7 @@ TEST_F(SearchRows, ATypedNameTheLibraryDoesNotListIsAskedToo) {
 
     // A new search lists the library's instruments again and keeps the typed names.
     model_.SetListed({"GPIB-VXI0::0::INSTR"});
-    EXPECT_EQ(model_.instrumentCount(), 2);
+    EXPECT_EQ(model_.instrumentCount(), 3);
     EXPECT_EQ(Row("GPIB-VXI3::3::INSTR").state, RowState::Identifying);
 }
 

@@ -193,6 +193,12 @@ void InstrumentModel::SetListed(const std::vector<std::string>& resources) {
                 r.outcome = old.outcome;
                 r.outcomeSentence = old.outcomeSentence;
                 r.outcomeGood = old.outcomeGood;
+                if (!old.busy.isEmpty()) {
+                    // Its controller is this window's for now: what is known of it stays.
+                    r.answer = old.answer;
+                    r.state = old.state;
+                    r.alias = old.alias;
+                }
             }
         }
         rows.push_back(std::move(r));

@@ -226,6 +226,13 @@ void MainWindow::OnLibrary(const cli::VisaLibraryReport& report,
 }
 
 void MainWindow::OnAnswer(const cli::InstrumentAnswer& answer) {
+    if (answer.verdict == cli::InstrumentVerdict::InUse &&
+        (runners_.count(QString::fromStdString(answer.resource)) != 0 ||
+         runners_.count(QString::fromStdString(answer.controller)) != 0)) {
+        // Locked by this window's own operation: the row keeps what it knows, and says what
+        // runs on it.
+        return;
+    }
     const int current = ui_->instrumentView->currentIndex().row();
     const bool wasCurrent =
         current >= 0 && model_.row(current).resource.toStdString() == answer.resource;

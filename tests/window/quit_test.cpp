@@ -102,4 +102,30 @@ TEST_F(QuitTest, ClosedDuringARestoreTheChildEndsWithItsCloseStep) {
     EXPECT_EQ(tail, (std::vector<std::string>{"viWrite 36", "viWrite 02", "viClose ", "viClose "}));
 }
 
+// The same window and child: a search while the window's own child holds the controller finds
+// it locked, and the row keeps what it knows of the controller instead of calling it another
+// session's.
+TEST_F(QuitTest, ARefreshDuringAnOperationKeepsTheRowsIdentity) {
+    auto main = std::make_unique<MainWindow>(window::WindowOptions{
+        "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
+        windowtest::SimVisaPath(), (dir_ / "no-driver" / "libbusifcfg.so").string()});
+    QSignalSpy searched(main.get(), &MainWindow::searchEnded);
+    QSignalSpy ended(main.get(), &MainWindow::operationEnded);
+    main->show();
+    ASSERT_TRUE(searched.wait(20000));
+    ASSERT_EQ(main->model().row(0).answer.serial, "SIM00000");
+
+    ASSERT_TRUE(main->StartOperation(
+        {OperationKind::Save, kTarget, QString::fromStdString((dir_ / "saved.json").string())}));
+    QTRY_VERIFY_WITH_TIMEOUT(Sent("38"), 20000);
+    main->Refresh();
+    ASSERT_TRUE(searched.wait(20000));
+    const window::InstrumentRow& row = main->model().row(0);
+    EXPECT_EQ(row.answer.serial, "SIM00000") << "the row lost its identity";
+    EXPECT_NE(row.state, window::RowState::InUse);
+    EXPECT_EQ(window::InstrumentModel::StatusText(row).left(7), "saving:")
+        << window::InstrumentModel::StatusText(row).toStdString();
+    ASSERT_TRUE(ended.wait(20000));
+}
+
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "framework/focus_state.h"
 #include "framework/owner_window.h"
-#include "framework/window_buttons.h"
 #include "framework/window_gone.h"
 
 #include <QApplication>
@@ -69,8 +68,6 @@ int RunModal(QDialog& window) {
         const ModalScope modal;
         // A window destroyed by someone else ends the run as Escape would.
         const WindowGoneWatch gone(window, [&window] { window.reject(); });
-        // Fixed in size and modal: nothing to minimise or maximise.
-        OfferOnlyClose(window);
         result = window.exec();
     }
     GiveBackActivation(owner);

@@ -32,8 +32,9 @@ int CaptionWidth(const QWidget& window);
 // Runs window modally (its owner is its parent widget): no leave is in progress inside it, a
 // mouse press whose leave handler opened it is vetoed afterwards, the owner gets its
 // activation back when it closes, and a window destroyed by another client (XDestroyWindow)
-// is rejected as Escape would reject it. Its title bar offers only the close button, under
-// every window manager (framework/window_buttons.h). Returns the result of exec().
+// is rejected as Escape would reject it. It keeps the dialog type: its flags (passed on as
+// Motif hints) and its fixed size ask for no minimise or maximise, which most window managers
+// honour (Openbox keeps its minimise button on every dialog). Returns the result of exec().
 int RunModal(QDialog& window);
 
 } // namespace fw::detail

@@ -2,7 +2,6 @@
 
 #include "framework/message_box.h"
 #include "framework/owner_window.h"
-#include "framework/window_buttons.h"
 #include "session/wait_animation.h"
 #include "ui_CCfgWaitDlg.h"
 
@@ -90,7 +89,6 @@ void CCfgWaitDlg::Create() {
         d.move(screen->availableGeometry().center() - d.rect().center());
     }
     window_->ui.animation->Play();
-    fw::OfferOnlyClose(d);
     d.show();
     PaintNow(d);
 }

@@ -29,6 +29,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QTableWidgetItem>
 
 #include <algorithm>
 #include <utility>
@@ -55,16 +57,21 @@ QString BusyText(OperationKind kind, const QString& step) {
                                         step.toLower());
 }
 
-// The outcome sentence with the warnings and changes below it.
+// The outcome sentence with the warnings below it; the changes go to the table.
 QString DetailedSentence(const OperationRequest& request, const OperationOutcome& outcome) {
     QString text = OutcomeSentence(request, outcome);
     for (const QString& warning : outcome.warnings) {
         text += QStringLiteral("\nWarning: ") + warning;
     }
-    for (const FieldChangeText& change : outcome.changes) {
-        text += QStringLiteral("\n  ") + ChangeText(change);
-    }
     return text;
+}
+
+// What the table's last two columns hold for an operation's changes.
+std::pair<QString, QString> ChangeHeaders(OperationKind kind) {
+    if (kind == OperationKind::Compare) {
+        return {QStringLiteral("In the file"), QStringLiteral("On the controller")};
+    }
+    return {QStringLiteral("On the controller"), QStringLiteral("Written")};
 }
 
 // "gpib-vxi0-1.json" for GPIB-VXI0::1::INSTR: the name a backup of it is offered.
@@ -113,6 +120,8 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
     ui_->instrumentView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui_->instrumentView->horizontalHeader()->setStretchLastSection(true);
     ui_->noticeLabel->hide();
+    ui_->changesTable->hide();
+    ui_->changesTable->horizontalHeader()->setStretchLastSection(true);
     Announce(ui_->stepLabel, QStringLiteral("No operation under way"));
 
     // The menus hold every action with its shortcut; the buttons the same with mnemonics.
@@ -415,6 +424,11 @@ void MainWindow::Configure() {
                                          .arg(Capitalised(result.abandoned), chosen.resource);
         ShowOutcome(before + summary, good);
         statusBar()->showMessage(summary);
+        std::vector<ControllerChange> changes;
+        for (const FieldChangeText& change : SheetsChanges(result)) {
+            changes.push_back({chosen.resource, change});
+        }
+        ShowChanges(QStringLiteral("Before"), QStringLiteral("After"), changes);
     }
     UpdateActions();
 }
@@ -653,6 +667,12 @@ void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcom
         EndedInBatch(request, outcome);
     } else {
         ShowOutcome(DetailedSentence(request, outcome), OutcomeIsSuccess(outcome));
+        const auto [before, after] = ChangeHeaders(request.kind);
+        std::vector<ControllerChange> changes;
+        for (const FieldChangeText& change : outcome.changes) {
+            changes.push_back({request.resource, change});
+        }
+        ShowChanges(before, after, changes);
     }
     emit operationEnded(request, outcome);
 }
@@ -668,6 +688,8 @@ void MainWindow::EndedInBatch(const OperationRequest& request, const OperationOu
     }
     if (request.kind != OperationKind::Preview || outcome.outcome != QLatin1String("dry run")) {
         batch.sentences[request.resource] = DetailedSentence(request, outcome);
+        batch.ended[request.resource] = outcome;
+        batch.kind = request.kind;
         batch.allGood = batch.allGood && OutcomeIsSuccess(outcome);
     }
     if (--batch.pending > 0) {
@@ -686,13 +708,40 @@ void MainWindow::EndedInBatch(const OperationRequest& request, const OperationOu
 
 void MainWindow::ShowBatch(const Batch& batch) {
     QStringList lines;
+    std::vector<ControllerChange> changes;
     for (const QString& resource : batch.resources) {
         const auto sentence = batch.sentences.find(resource);
         if (sentence != batch.sentences.end()) {
             lines << sentence->second;
         }
+        if (const auto ended = batch.ended.find(resource); ended != batch.ended.end()) {
+            for (const FieldChangeText& change : ended->second.changes) {
+                changes.push_back({resource, change});
+            }
+        }
     }
     ShowOutcome(lines.join(QLatin1Char('\n')), batch.allGood);
+    const auto [before, after] = ChangeHeaders(batch.kind);
+    ShowChanges(before, after, changes);
+}
+
+void MainWindow::ShowChanges(const QString& before, const QString& after,
+                             const std::vector<ControllerChange>& changes) {
+    QTableWidget* table = ui_->changesTable;
+    table->setRowCount(0);
+    table->setHorizontalHeaderItem(3, new QTableWidgetItem(before));
+    table->setHorizontalHeaderItem(4, new QTableWidgetItem(after));
+    for (const ControllerChange& entry : changes) {
+        const int row = table->rowCount();
+        table->insertRow(row);
+        const QString cells[] = {entry.resource, entry.change.page, entry.change.name,
+                                 entry.change.before, entry.change.after};
+        for (int column = 0; column < static_cast<int>(std::size(cells)); ++column) {
+            table->setItem(row, column, new QTableWidgetItem(cells[column]));
+        }
+    }
+    table->resizeColumnsToContents();
+    table->setVisible(!changes.empty());
 }
 
 void MainWindow::ConfirmRestore(int id) {
@@ -789,6 +838,8 @@ void MainWindow::EndIfDone() {
 }
 
 void MainWindow::ShowOutcome(const QString& text, bool good) {
+    ui_->changesTable->setRowCount(0);
+    ui_->changesTable->hide();
     Announce(ui_->outcomeLabel, text);
     ui_->outcomeLabel->setStyleSheet(good ? QString() : QStringLiteral("color: #a00000;"));
 }

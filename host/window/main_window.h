@@ -93,6 +93,8 @@ private:
         QStringList resources;
         std::map<QString, OperationOutcome> previews;
         std::map<QString, QString> sentences;
+        std::map<QString, OperationOutcome> ended; // the outcomes other than previews
+        OperationKind kind = OperationKind::Save;  // what it ended with
         bool allGood = true;
         int pending = 0;
     };
@@ -102,6 +104,14 @@ private:
     void EndedInBatch(const OperationRequest& request, const OperationOutcome& outcome);
     void ConfirmRestore(int batch);
     void ShowBatch(const Batch& batch);
+    // The changes below the outcome as a table, before and after naming the two value columns;
+    // no table when there are none.
+    struct ControllerChange {
+        QString resource;
+        FieldChangeText change;
+    };
+    void ShowChanges(const QString& before, const QString& after,
+                     const std::vector<ControllerChange>& changes);
     void EndIfDone();
     void UpdateActions();
     void ShowNotice();

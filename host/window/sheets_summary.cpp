@@ -33,6 +33,22 @@ QString ChangeList(const std::vector<cli::FieldChange>& changes) {
 
 } // namespace
 
+std::vector<FieldChangeText> SheetsChanges(const ConfigureResult& result) {
+    CfgRecord read{};
+    CfgRecord held{};
+    std::vector<FieldChangeText> changes;
+    if (result.writeFailed || !Decoded(result.imageRead, &read) ||
+        !Decoded(result.imageHeld, &held)) {
+        return changes;
+    }
+    for (const cli::FieldChange& change : cli::DiffFields(read, held)) {
+        changes.push_back({QString::fromStdString(change.page), QString::fromStdString(change.name),
+                           QString::fromStdString(change.before),
+                           QString::fromStdString(change.after)});
+    }
+    return changes;
+}
+
 QString SheetsSummary(const QString& resource, const ConfigureResult& result, bool* good) {
     *good = false;
     if (!result.called) {

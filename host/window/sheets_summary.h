@@ -3,13 +3,19 @@
 #pragma once
 
 #include "module_host.h"
+#include "operation.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace window {
 
 // "Written: 2 fields changed on GPIB-VXI0::0::INSTR (VXI: Logical Address: 0 -> 44, ...).",
 // "Nothing was written to GPIB-VXI0::0::INSTR.", or the failure; good is false for a failure.
 QString SheetsSummary(const QString& resource, const ConfigureResult& result, bool* good);
+
+// The fields the session changed, in page order; none when it told no images.
+std::vector<FieldChangeText> SheetsChanges(const ConfigureResult& result);
 
 } // namespace window

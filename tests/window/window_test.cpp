@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -128,6 +129,33 @@ TEST_F(WindowTest, ARestoreShowsItsChangesAndWritesOnlyWhenConfirmed) {
         << Text(*main, "outcomeLabel").toStdString();
     EXPECT_EQ(main->findChild<QProgressBar*>(QStringLiteral("operationProgress"))->value(), 1000);
     EXPECT_TRUE(main->model().row(1).busy.isEmpty());
+}
+
+TEST_F(WindowTest, ACompareShowsItsDifferencesAsATable) {
+    Configure(nlohmann::json::array({{{"board", 0}, {"la", 0}}}));
+    const auto main = Open();
+    QSignalSpy ended(main.get(), &MainWindow::operationEnded);
+    ASSERT_TRUE(main->StartOperation({OperationKind::Compare, QStringLiteral("GPIB-VXI0::0::INSTR"),
+                                      QStringLiteral("/t/a.json")}));
+    ASSERT_TRUE(ended.wait(20000));
+    const auto* table = main->findChild<QTableWidget*>(QStringLiteral("changesTable"));
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_EQ(table->rowCount(), 1);
+    QStringList cells;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        cells << table->horizontalHeaderItem(column)->text() + "=" + table->item(0, column)->text();
+    }
+    EXPECT_EQ(cells.join(", ").toStdString(),
+              "Controller=GPIB-VXI0::0::INSTR, Page=GPIB, Field=GPIB Primary Address, "
+              "In the file=1, On the controller=2");
+    EXPECT_FALSE(Text(*main, "outcomeLabel").contains(QLatin1String(" -> ")))
+        << "the changes are in the table, not in lines of text";
+
+    // The next outcome without changes takes the table away.
+    ASSERT_TRUE(main->StartOperation(
+        {OperationKind::Save, QStringLiteral("GPIB-VXI0::0::INSTR"), QStringLiteral("/t/b.json")}));
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_FALSE(table->isVisible());
 }
 
 TEST_F(WindowTest, ItsSizeIsKeptBetweenRuns) {

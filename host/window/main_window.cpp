@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "configuration_view.h"
 #include "interface_list.h"
 #include "operation_runner.h"
 #include "progress_delegate.h"
@@ -8,6 +9,7 @@
 #include "sheets_summary.h"
 #include "ui_main_window.h"
 
+#include "cli/file_io.h"
 #include "cli/outside_text.h"
 #include "cli/rack.h"
 
@@ -17,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -52,7 +55,8 @@ constexpr int kEndPollMs = 50;
 
 // What the row's status says an operation on it is doing.
 QString BusyText(OperationKind kind, const QString& step) {
-    static const char* const kVerbs[] = {"saving", "reading the changes", "restoring", "comparing"};
+    static const char* const kVerbs[] = {"saving", "reading the changes", "restoring", "comparing",
+                                         "reading"};
     return QStringLiteral("%1: %2").arg(QLatin1String(kVerbs[static_cast<int>(kind)]),
                                         step.toLower());
 }
@@ -140,6 +144,8 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
          ui_->compareButton},
         {"&Instrument", "&Configure...", QKeySequence(Qt::CTRL | Qt::Key_Return),
          &MainWindow::Configure, ui_->configureButton},
+        {"&Instrument", "S&how Configuration...", QKeySequence(Qt::CTRL | Qt::Key_I),
+         &MainWindow::ShowConfiguration, ui_->showButton},
         {"&Instrument", "&Refresh", QKeySequence(Qt::Key_F5), &MainWindow::Refresh,
          ui_->refreshButton},
     };
@@ -518,6 +524,41 @@ void MainWindow::Restore() {
     }
 }
 
+void MainWindow::ShowConfiguration() {
+    const InstrumentRow* row = Selected(true);
+    if (row == nullptr) {
+        return;
+    }
+    if (!readFolder_.isValid()) {
+        ShowOutcome(
+            QStringLiteral("No folder for what is read: %1.").arg(readFolder_.errorString()),
+            false);
+        return;
+    }
+    const QString resource = row->resource;
+    const QString file =
+        readFolder_.filePath(QString::fromStdString(cli::BackupFileName(resource.toStdString())));
+    StartOperation({OperationKind::Show, resource, file, false});
+}
+
+void MainWindow::OpenConfigurationView(const OperationRequest& request) {
+    std::string text;
+    std::string why;
+    QString error;
+    auto* view = new ConfigurationView(request.resource, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    const bool read = cli::ReadFile(request.file.toStdString(), &text, &why);
+    QFile::remove(request.file);
+    if (!read || !view->Load(text, &error)) {
+        delete view;
+        ShowOutcome(QStringLiteral("The configuration of %1 cannot be shown: %2.")
+                        .arg(request.resource, read ? error : QString::fromStdString(why)),
+                    false);
+        return;
+    }
+    view->open();
+}
+
 void MainWindow::Compare() {
     const InstrumentRow* row = Selected(true);
     if (row == nullptr) {
@@ -660,13 +701,19 @@ void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcom
     UpdateActions();
 
     if (!preview) {
-        model_.SetOutcome(request.resource, outcome.outcome, OutcomeSentence(request, outcome),
-                          OutcomeIsSuccess(outcome));
+        const bool shown =
+            request.kind == OperationKind::Show && outcome.outcome == QLatin1String("saved");
+        model_.SetOutcome(request.resource, shown ? QStringLiteral("read") : outcome.outcome,
+                          OutcomeSentence(request, outcome), OutcomeIsSuccess(outcome));
     }
     if (request.batch != 0) {
         EndedInBatch(request, outcome);
     } else {
         ShowOutcome(DetailedSentence(request, outcome), OutcomeIsSuccess(outcome));
+        if (request.kind == OperationKind::Show && outcome.outcome == QLatin1String("saved") &&
+            endSignal_ == 0) {
+            OpenConfigurationView(request);
+        }
         const auto [before, after] = ChangeHeaders(request.kind);
         std::vector<ControllerChange> changes;
         for (const FieldChangeText& change : outcome.changes) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <deque>
@@ -51,6 +52,8 @@ public:
     void Save();
     void Restore();
     void Compare();
+    // Reads the selected controller and shows every field of it, with Save from there.
+    void ShowConfiguration();
     // Adds the name in the resource field as a row and identifies it.
     void AddTyped();
     // Starts an operation without a file dialog (the actions above ask for the file first). A
@@ -104,6 +107,7 @@ private:
     void EndedInBatch(const OperationRequest& request, const OperationOutcome& outcome);
     void ConfirmRestore(int batch);
     void ShowBatch(const Batch& batch);
+    void OpenConfigurationView(const OperationRequest& request);
     // The changes below the outcome as a table, before and after naming the two value columns;
     // no table when there are none.
     struct ControllerChange {
@@ -137,6 +141,8 @@ private:
     // What each operation is doing, by controller, for the step line: its step, or waiting for
     // the person's answer; gone once it has ended.
     std::map<QString, OperationStep> steps_;
+    // Where a read for Show Configuration puts its backup until it is shown.
+    QTemporaryDir readFolder_;
     cli::VisaLibraryReport library_;
     bool libraryKnown_ = false;
     QString interfaceProblem_;

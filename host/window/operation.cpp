@@ -62,6 +62,7 @@ QStringList OperationArguments(const OperationRequest& request) {
     QStringList words;
     switch (request.kind) {
     case OperationKind::Save:
+    case OperationKind::Show:
         words << QStringLiteral("backup") << target << request.file;
         break;
     case OperationKind::Preview:
@@ -90,6 +91,8 @@ QString OperationText(const OperationRequest& request) {
         return QStringLiteral("dry run of %1 on %2").arg(request.file, request.resource);
     case OperationKind::Restore:
         return QStringLiteral("restore of %1 onto %2").arg(request.file, request.resource);
+    case OperationKind::Show:
+        return QStringLiteral("read of %1").arg(request.resource);
     case OperationKind::Compare:
         break;
     }
@@ -98,11 +101,12 @@ QString OperationText(const OperationRequest& request) {
 
 OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool crashed,
                              const QString& out, const QString& err) {
-    const cli::ChildTask task{request.resource.toStdString(),
-                              request.kind == OperationKind::Save      ? "backup"
-                              : request.kind == OperationKind::Compare ? "diff"
-                                                                       : "restore",
-                              request.file.toStdString(), request.kind == OperationKind::Restore};
+    const cli::ChildTask task{
+        request.resource.toStdString(),
+        request.kind == OperationKind::Save || request.kind == OperationKind::Show ? "backup"
+        : request.kind == OperationKind::Compare                                   ? "diff"
+                                                                                   : "restore",
+        request.file.toStdString(), request.kind == OperationKind::Restore};
     cli::ChildReport report;
     report.TakeText(err.toStdString());
     const cli::Result result = report.Conclude(task, {crashed, exitCode}, out.toStdString());
@@ -155,6 +159,9 @@ QString OutcomeSentence(const OperationRequest& request, const OperationOutcome&
         {"in use", "%1 is in use by another session; nothing was done."},
         {"interrupted", "Interrupted; %1 left configuration mode."},
     };
+    if (request.kind == OperationKind::Show && outcome.outcome == QLatin1String("saved")) {
+        return QStringLiteral("Read the configuration of %1.").arg(request.resource);
+    }
     QString sentence = QStringLiteral("Failed: %1");
     for (const Sentence& entry : kSentences) {
         if (outcome.outcome == QLatin1String(entry.outcome)) {

@@ -16,7 +16,8 @@ enum class OperationKind {
     Save,    // backup TARGET FILE
     Preview, // restore FILE TARGET --dry-run: the changes a restore would write
     Restore, // restore FILE TARGET
-    Compare  // diff FILE TARGET
+    Compare, // diff FILE TARGET
+    Show     // backup TARGET FILE into the window's own folder, to show every field
 };
 
 struct OperationRequest {

@@ -1,7 +1,9 @@
-// The window closed while a restore runs, on the offscreen platform with the real quillon as
-// its child and the simulated controller's real waits: answered "Yes", the window ends the child
+// The window with the real quillon as its child and the simulated controller's real waits, on
+// the offscreen platform: closed during a restore and answered "Yes", the window ends the child
 // with SIGTERM, which the child answers with its close step, so the controller is left out of
-// configuration mode ("6", STX, both sessions closed) before the window is gone.
+// configuration mode ("6", STX, both sessions closed) before the window is gone; Show
+// Configuration; a search while the window's own child holds a controller.
+#include "configuration_view.h"
 #include "main_window.h"
 #include "window_fixture.h"
 
@@ -10,8 +12,10 @@
 #include "support/sim_config.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -29,15 +33,15 @@ using window::OperationKind;
 
 const QString kTarget = QStringLiteral("GPIB-VXI0::0::INSTR");
 
-class QuitTest : public windowtest::SimRack {
+class RealChildTest : public windowtest::SimRack {
 protected:
-    QuitTest() {
+    RealChildTest() {
         testsupport::SimConfig(dir_).Controller(testsupport::SimController(0)).Write();
         // The child binds the simulated library by its plain name.
         testos::SetEnv("LD_LIBRARY_PATH",
                        std::filesystem::path(windowtest::SimVisaPath()).parent_path().string());
     }
-    ~QuitTest() override { testos::UnsetEnv("LD_LIBRARY_PATH"); }
+    ~RealChildTest() override { testos::UnsetEnv("LD_LIBRARY_PATH"); }
 
     // A backup of the factory configuration with another logical address: a restore of it
     // writes, so that the child is in its session for seconds.
@@ -61,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(QuitTest, ClosedDuringARestoreTheChildEndsWithItsCloseStep) {
+TEST_F(RealChildTest, ClosedDuringARestoreTheChildEndsWithItsCloseStep) {
     const std::filesystem::path file = BackupFile();
     auto main = std::make_unique<MainWindow>(window::WindowOptions{
         "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
@@ -102,10 +106,61 @@ TEST_F(QuitTest, ClosedDuringARestoreTheChildEndsWithItsCloseStep) {
     EXPECT_EQ(tail, (std::vector<std::string>{"viWrite 36", "viWrite 02", "viClose ", "viClose "}));
 }
 
+// The same window and child: Show Configuration reads the controller once and shows every
+// field of it by page; what was read saves into a file as it is.
+TEST_F(RealChildTest, ShowConfigurationShowsEveryFieldAndSavesWhatWasRead) {
+    auto main = std::make_unique<MainWindow>(window::WindowOptions{
+        "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
+        windowtest::SimVisaPath(), (dir_ / "no-driver" / "libbusifcfg.so").string()});
+    QSignalSpy searched(main.get(), &MainWindow::searchEnded);
+    QSignalSpy ended(main.get(), &MainWindow::operationEnded);
+    main->show();
+    ASSERT_TRUE(searched.wait(20000));
+    const std::size_t opens = testsupport::SimTranscript(dir_).size();
+    main->ShowConfiguration();
+    ASSERT_TRUE(ended.wait(20000));
+    auto* view = main->findChild<window::ConfigurationView*>();
+    ASSERT_NE(view, nullptr) << main->findChild<QLabel*>("outcomeLabel")->text().toStdString();
+    QTRY_VERIFY(view->isVisible());
+    EXPECT_EQ(view->windowTitle(), "Configuration of GPIB-VXI0::0::INSTR");
+    const auto* table = view->findChild<QTableWidget*>(QStringLiteral("fieldsTable"));
+    std::vector<std::string> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* value = table->item(row, 1);
+        rows.push_back(table->item(row, 0)->text().toStdString() +
+                       (value != nullptr ? " = " + value->text().toStdString() : ""));
+    }
+    const auto has = [&](const std::string& row) {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    EXPECT_TRUE(has("General / VXI")) << "a page's fields under its name";
+    EXPECT_TRUE(has("Logical Address = 0"));
+    EXPECT_TRUE(has("Advanced / pSOS"));
+    EXPECT_GT(rows.size(), 60U) << "every field";
+    // One read: one session opened and closed.
+    const std::vector<nlohmann::json> calls = testsupport::SimTranscript(dir_);
+    EXPECT_EQ(std::count_if(calls.begin() + static_cast<std::ptrdiff_t>(opens), calls.end(),
+                            [](const nlohmann::json& c) { return c.value("bytes", "") == "38"; }),
+              1);
+
+    const std::filesystem::path saved = dir_ / "shown.json";
+    QString error;
+    ASSERT_TRUE(view->SaveTo(QString::fromStdString(saved.string()), &error))
+        << error.toStdString();
+    cli::Backup backup;
+    std::string text;
+    std::getline(std::ifstream(saved), text, '\0');
+    std::string why;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(cli::BackupFromJson(text, &backup, &why, &notes)) << why;
+    EXPECT_EQ(backup.resource, "GPIB-VXI0::0::INSTR");
+    view->close();
+}
+
 // The same window and child: a search while the window's own child holds the controller finds
 // it locked, and the row keeps what it knows of the controller instead of calling it another
 // session's.
-TEST_F(QuitTest, ARefreshDuringAnOperationKeepsTheRowsIdentity) {
+TEST_F(RealChildTest, ARefreshDuringAnOperationKeepsTheRowsIdentity) {
     auto main = std::make_unique<MainWindow>(window::WindowOptions{
         "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
         windowtest::SimVisaPath(), (dir_ / "no-driver" / "libbusifcfg.so").string()});

@@ -506,9 +506,16 @@ std::optional<int> Bind(int argc, char** argv) {
     if (!MakeLinks(chosen, &folder, &problem)) {
         return Refuse(problem);
     }
+    // Run again once only: a loader that drops LD_LIBRARY_PATH (a privileged program) would
+    // otherwise have quillon run itself for ever.
+    const std::string binding = BindingText(folder, chosen);
+    if (stale != nullptr && binding == stale) {
+        return Refuse("the loader did not keep LD_LIBRARY_PATH for the chosen library; a "
+                      "privileged quillon cannot bind another library");
+    }
     const std::string path = rest.empty() ? folder : folder + ":" + rest;
     ::setenv("LD_LIBRARY_PATH", path.c_str(), 1);
-    ::setenv(kBindingVariable, BindingText(folder, chosen).c_str(), 1);
+    ::setenv(kBindingVariable, binding.c_str(), 1);
     std::fflush(nullptr);
     ::execv("/proc/self/exe", argv);
     return Refuse(std::string("cannot run quillon again with the chosen library: ") +

@@ -52,6 +52,8 @@ if(TESSEL_HELP2MAN AND NOT TESSEL_SANITIZE)
             --version-string=${PROJECT_VERSION} "--name=configure Tessel GPIB-VXI controllers"
             --include=${tessel_staged}/man/quillon.h2m --include=${tessel_staged}/man/commands.h2m
             --output=${tessel_staged}/man/quillon.1 $<TARGET_FILE:quillon>
+    # The help's first line repeats what DESCRIPTION says already.
+    COMMAND sed -i -e "/^\\.SH DESCRIPTION/,/^\\.SH/{/^quillon: /d;}" ${tessel_staged}/man/quillon.1
     DEPENDS quillon ${tessel_packaging}/quillon-commands.sh ${tessel_staged}/man/quillon.h2m
     COMMENT "Writing the manual page quillon(1)"
     VERBATIM)

@@ -148,7 +148,7 @@ command line without a display: it prints, saves, restores and compares their
 configurations, on one controller or many at once.
 It binds a VISA library: libvisa.so from the library search path, or one of
 another name or folder named by quillon --visa-library or in
-/etc/tessel/quillon.conf; quillon-sim brings simulated controllers to try it
+/etc/tessel/libraries.conf; quillon-sim brings simulated controllers to try it
 without hardware.")
 set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION
     "simulated Tessel GPIB-VXI controllers for quillon

@@ -39,7 +39,7 @@ namespace library_choice {
 namespace {
 
 constexpr const char* kBindingVariable = "QUILLON_LIBRARY_BINDING";
-constexpr const char* kSystemFile = "/etc/tessel/quillon.conf";
+constexpr const char* kSystemFile = "/etc/tessel/libraries.conf";
 constexpr int kRefused = 2;
 
 // The choice in force in this process, one entry per Libraries() entry.
@@ -104,10 +104,10 @@ bool ParseOptions(int argc, char** argv, std::vector<std::string>* values, std::
 std::string UserFile() {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {
-        return std::string(config) + "/tessel/quillon.conf";
+        return std::string(config) + "/tessel/libraries.conf";
     }
     const char* home = std::getenv("HOME");
-    return home != nullptr && home[0] == '/' ? std::string(home) + "/.config/tessel/quillon.conf"
+    return home != nullptr && home[0] == '/' ? std::string(home) + "/.config/tessel/libraries.conf"
                                              : std::string();
 }
 

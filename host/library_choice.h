@@ -1,6 +1,6 @@
 // The VISA library (and the GPIB driver configuration library) quillon binds, chosen without
 // rebuilding: --visa-library PATH, else the key visa-library of the user's configuration file
-// ($XDG_CONFIG_HOME/tessel/quillon.conf), else of the system's (/etc/tessel/quillon.conf), else
+// ($XDG_CONFIG_HOME/tessel/libraries.conf), else of the system's (/etc/tessel/libraries.conf), else
 // the name the module was built with, found on the library search path.
 #pragma once
 

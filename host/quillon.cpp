@@ -502,7 +502,7 @@ int Run(int argc, char** argv) {
     std::string chosenLibrary;
     app.add_option("--visa-library", chosenLibrary,
                    "the VISA library to bind (else the key visa-library of "
-                   "$XDG_CONFIG_HOME/tessel/quillon.conf or /etc/tessel/quillon.conf, else " +
+                   "$XDG_CONFIG_HOME/tessel/libraries.conf or /etc/tessel/libraries.conf, else " +
                        std::string(cli::VisaLibraryName()) + " on the library search path)")
         ->type_name("PATH")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

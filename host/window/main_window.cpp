@@ -243,7 +243,7 @@ void MainWindow::ShowNotice() {
                      "/etc/ld.so.conf.d), or start quillon with LD_LIBRARY_PATH naming the folder "
                      "that holds it; a library of another name or folder is named with "
                      "quillon --visa-library PATH or the key visa-library in "
-                     "~/.config/tessel/quillon.conf. Then press Refresh (F5).")
+                     "~/.config/tessel/libraries.conf. Then press Refresh (F5).")
                      .arg(QString::fromStdString(library_.name),
                           QString::fromStdString(library_.loadError));
     } else if (libraryKnown_ && !library_.missing.empty()) {

@@ -56,10 +56,10 @@ option)
   source="--visa-library"
   ;;
 file)
-  printf '# the lab'"'"'s VISA\nvisa-library = %s\n' "$vendor" >config/tessel/quillon.conf
-  chmod 600 config/tessel/quillon.conf
+  printf '# the lab'"'"'s VISA\nvisa-library = %s\n' "$vendor" >config/tessel/libraries.conf
+  chmod 600 config/tessel/libraries.conf
   q=("$quillon")
-  source="$work/config/tessel/quillon.conf"
+  source="$work/config/tessel/libraries.conf"
   ;;
 refused)
   q=("$quillon")
@@ -74,7 +74,7 @@ refused)
   [ ! -e transcript.jsonl ] || fail "a refused library still ran a session"
   [ -z "$(ls -A run)" ] || fail "a refused library left links in the runtime folder"
   # The same from the user's configuration file, and files that must not be used.
-  conf_file=config/tessel/quillon.conf
+  conf_file=config/tessel/libraries.conf
   printf 'visa-library = %s\n' "$work/vendor/lib/libnone.so" >"$conf_file"
   chmod 600 "$conf_file"
   run 2 missing_from_file info

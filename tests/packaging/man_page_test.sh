@@ -40,7 +40,7 @@ description=$(awk '/^\.SH / { inside = ($0 == ".SH DESCRIPTION"); next } inside'
 check "DESCRIPTION without the help's first line" test -z "$(grep '^quillon: ' <<<"$description")"
 check "DESCRIPTION says what quillon does" grep -q "configures Tessel GPIB" <<<"$description"
 check "--version is on the page" grep -qF -- '\fB\-V\fR,\-\-version' "$page"
-for file in /etc/tessel/quillon.conf '$XDG_CONFIG_HOME/tessel/quillon.conf'; do
+for file in /etc/tessel/libraries.conf '$XDG_CONFIG_HOME/tessel/libraries.conf'; do
   check "the page names $file" grep -qF -- "$file" "$page"
 done
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)

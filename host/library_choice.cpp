@@ -412,7 +412,7 @@ Settings ParseSettings(std::string_view text, const std::string& file) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        const std::string where = file + ":" + std::to_string(lineNumber) + ": ";
+        std::string problem = file + ":" + std::to_string(lineNumber) + ": ";
         const std::size_t equals = line.find('=');
         const std::string key = Trimmed(std::string_view(line).substr(0, equals));
         const std::string value =
@@ -420,16 +420,20 @@ Settings ParseSettings(std::string_view text, const std::string& file) {
         const auto known = std::find_if(Libraries().begin(), Libraries().end(),
                                         [&key](const Library& l) { return key == l.key; });
         if (equals == std::string::npos) {
-            settings.problems.push_back(where + "no \"key = value\": " + line);
+            problem += "no \"key = value\": ";
+            problem += line;
         } else if (known == Libraries().end()) {
-            settings.problems.push_back(where + "unknown key " + key +
-                                        " (known: visa-library, "
-                                        "gpib-driver-library)");
+            problem += "unknown key ";
+            problem += key;
+            problem += " (known: visa-library, gpib-driver-library)";
         } else if (value.empty()) {
-            settings.problems.push_back(where + key + " names no library");
+            problem += key;
+            problem += " names no library";
         } else {
             settings.values[static_cast<std::size_t>(known - Libraries().begin())] = value;
+            continue;
         }
+        settings.problems.push_back(problem);
     }
     return settings;
 }

@@ -29,8 +29,8 @@ set(tessel_staged ${PROJECT_BINARY_DIR}/packaging)
 find_program(TESSEL_GZIP gzip REQUIRED)
 find_program(TESSEL_HELP2MAN help2man)
 
-# Each package's documentation folder holds its copyright and its changelog, compressed as
-# Debian's are (gzip -9n: no name, no time stamp).
+# Each package's documentation folder holds its copyright and its changelog, and quillon's its
+# README, compressed as Debian's are (gzip -9n: no name, no time stamp).
 set(tessel_package_docs "")
 foreach(package IN ITEMS quillon quillon-sim)
   set(TESSEL_CHANGELOG_PACKAGE ${package})
@@ -38,7 +38,9 @@ foreach(package IN ITEMS quillon quillon-sim)
   list(APPEND tessel_package_docs ${tessel_staged}/doc/${package}/changelog)
 endforeach()
 configure_file(${tessel_packaging}/quillon-sim.1.in ${tessel_staged}/man/quillon-sim.1 @ONLY)
-set(tessel_gzipped ${tessel_package_docs} ${tessel_staged}/man/quillon-sim.1)
+configure_file(${PROJECT_SOURCE_DIR}/README.md ${tessel_staged}/doc/quillon/README.md COPYONLY)
+set(tessel_gzipped ${tessel_package_docs} ${tessel_staged}/man/quillon-sim.1
+                   ${tessel_staged}/doc/quillon/README.md)
 
 # quillon(1) from the program's own help: the options, the usage, and a section with every
 # command's --help; the sanitizer build leaves it out, as it runs the program at build time.
@@ -52,6 +54,8 @@ if(TESSEL_HELP2MAN AND NOT TESSEL_SANITIZE)
             --version-string=${PROJECT_VERSION} "--name=configure Tessel GPIB-VXI controllers"
             --include=${tessel_staged}/man/quillon.h2m --include=${tessel_staged}/man/commands.h2m
             --output=${tessel_staged}/man/quillon.1 $<TARGET_FILE:quillon>
+    # The help's first line repeats what DESCRIPTION says already.
+    COMMAND sed -i -e "/^\\.SH DESCRIPTION/,/^\\.SH/{/^quillon: /d;}" ${tessel_staged}/man/quillon.1
     DEPENDS quillon ${tessel_packaging}/quillon-commands.sh ${tessel_staged}/man/quillon.h2m
     COMMENT "Writing the manual page quillon(1)"
     VERBATIM)
@@ -77,7 +81,7 @@ configure_file(${tessel_packaging}/quillon-sim.in ${tessel_staged}/bin/quillon-s
 
 # The host: quillon and the module are installed by their own folders' rules.
 set(tessel_host_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/quillon)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${tessel_packaging}/copyright
+install(FILES ${tessel_staged}/doc/quillon/README.md.gz ${tessel_packaging}/copyright
               ${tessel_staged}/doc/quillon/changelog.gz
         DESTINATION ${tessel_host_docdir} COMPONENT host)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${tessel_host_docdir}/docs
@@ -118,7 +122,11 @@ set(CPACK_PACKAGE_VENDOR Tessel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TESSEL_PACKAGE_CONTACT})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
-set(CPACK_STRIP_FILES ON)
+# The debug symbols go into quillon-dbgsym and quillon-sim-dbgsym, found by the binaries'
+# build IDs (and their .gnu_debuglink); the compilers' .comment section leaves every binary.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/TesselPackageSections.cmake)
 set(CPACK_COMPONENTS_ALL host simulator)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -128,6 +136,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_HOST_PACKAGE_NAME quillon)
 set(CPACK_DEBIAN_HOST_PACKAGE_SUGGESTS quillon-sim)
+# The icon is an SVG: Qt draws it through the SVG plug-ins, which no library links.
+set(CPACK_DEBIAN_HOST_PACKAGE_DEPENDS libqt6svg6)
 set(CPACK_DEBIAN_SIMULATOR_PACKAGE_NAME quillon-sim)
 set(CPACK_COMPONENT_SIMULATOR_DEPENDS host)
 set(CPACK_COMPONENT_HOST_DESCRIPTION
@@ -136,8 +146,10 @@ quillon finds the Tessel GPIB-VXI controllers that the VISA library lists and
 configures them on the configuration module's property sheets, or from the
 command line without a display: it prints, saves, restores and compares their
 configurations, on one controller or many at once.
-It needs a VISA library (libvisa.so) on the library search path; quillon-sim
-brings simulated controllers to try it without hardware.")
+It binds a VISA library: libvisa.so from the library search path, or one of
+another name or folder named by quillon --visa-library or in
+/etc/tessel/libraries.conf; quillon-sim brings simulated controllers to try it
+without hardware.")
 set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION
     "simulated Tessel GPIB-VXI controllers for quillon
 A VISA library that simulates Tessel controllers (their firmware and their

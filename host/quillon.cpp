@@ -16,7 +16,9 @@
 #include "cli/rack.h"
 #include "cli/result.h"
 #include "display_probe.h"
+#include "library_choice.h"
 #include "sheets.h"
+#include "version_text.h"
 #include "window/quillon_window.h"
 
 #include <CLI/CLI.hpp>
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +104,9 @@ constexpr Command kCommands[] = {
      "the VISA library, what it lacks, and every GPIB-VXI instrument it lists "
      "with its identification",
      "0: the library is usable; 1: it is missing or lacks a function.",
-     [](const Context& c) { return cli::Info(c.io); }},
+     [](const Context& c) {
+         return cli::Info(c.io, library_choice::ChosenFor(cli::VisaLibraryName()).path);
+     }},
     {"show", "TARGET", "T", "every field of a configuration", "0: shown; 1: it could not be read.",
      [](const Context& c) { return cli::Show(c.io, c.operands.targets[0], c.flags.json); }},
     {"backup", "TARGET FILE | --all FOLDER", "TF",
@@ -521,6 +526,21 @@ int Run(int argc, char** argv) {
     app.require_subcommand(0, 1);
     std::string modulePath;
     app.add_option("--module", modulePath, "the configuration module to load")->type_name("PATH");
+    // Read and bound before the command line is parsed (library_choice.cpp); listed here.
+    std::string chosenLibrary;
+    app.add_option("--visa-library", chosenLibrary,
+                   "the VISA library to bind (else the key visa-library of "
+                   "$XDG_CONFIG_HOME/tessel/libraries.conf or /etc/tessel/libraries.conf, else " +
+                       std::string(cli::VisaLibraryName()) + " on the library search path)")
+        ->type_name("PATH")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--gpib-driver-library", chosenLibrary,
+                   "the GPIB driver configuration library to bind (key gpib-driver-library)")
+        ->type_name("PATH")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    bool version = false;
+    app.add_flag("-V,--version", version,
+                 "print the version, the module's version and the VISA library it binds");
 
     Flags flags;
     const auto usage = std::make_shared<UsageFormatter>();
@@ -584,6 +604,11 @@ int Run(int argc, char** argv) {
         return Usage(e.what());
     }
 
+    if (version) {
+        std::fputs(VersionText(modulePath.empty() ? DefaultModulePath() : modulePath).c_str(),
+                   stdout);
+        return cli::kExitOk;
+    }
     const std::vector<CLI::App*> parsed = app.get_subcommands();
     if (parsed.empty()) {
         const std::vector<std::string> extra = app.remaining();
@@ -675,6 +700,10 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
+        // The chosen libraries first: quillon may run itself again bound to them.
+        if (const std::optional<int> refused = library_choice::Bind(argc, argv)) {
+            return *refused;
+        }
         return Run(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillon: %s\n", e.what());

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/outside_text.h"
 #include "cli/session_lock.h"
+#include "desktop_identity.h"
 #include "display_probe.h"
 #include "link/resource_name.h"
 #include "platform/library.h"
@@ -96,6 +97,7 @@ int RunSheets(std::string modulePath, const SheetCall& call) {
     // reach its loop and the module's word on the close step reaches this function.
     g_argc = 1;
     QApplication app(g_argc, g_argv);
+    window::IdentifyApplication();
     display.Release();
     const SheetSignals sheetSignals;
 

@@ -293,8 +293,9 @@ void MainWindow::ShowNotice() {
                      "There is no VISA library: %1 could not be loaded (%2).\n"
                      "Install a VISA library that puts %1 on the library search path (or in "
                      "/etc/ld.so.conf.d), or start quillon with LD_LIBRARY_PATH naming the folder "
-                     "that holds it; a library of another name needs a build with "
-                     "-DTESSEL_VISA_LIBRARY=PATH. Then press Refresh (F5).")
+                     "that holds it; a library of another name or folder is named with "
+                     "quillon --visa-library PATH or the key visa-library in "
+                     "~/.config/tessel/libraries.conf. Then press Refresh (F5).")
                      .arg(QString::fromStdString(library_.name),
                           QString::fromStdString(library_.loadError));
     } else if (libraryKnown_ && !library_.missing.empty()) {

@@ -1,6 +1,7 @@
 #include "quillon_window.h"
 
 #include "cli/controller.h"
+#include "desktop_identity.h"
 #include "interface_list.h"
 #include "main_window.h"
 #include "sheet_signals.h"
@@ -12,6 +13,7 @@ int RunQuillonWindow(int argc, char** argv, const std::string& modulePath) {
     static int argcKept = 0;
     argcKept = argc;
     QApplication app(argcKept, argv);
+    window::IdentifyApplication();
     window::MainWindow main({modulePath, QCoreApplication::applicationFilePath(),
                              cli::VisaLibraryName(), window::GpibDriverLibraryName()});
     // A signal closes a sheet as Cancel (its close step runs), is passed on to the operations'

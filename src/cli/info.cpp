@@ -42,16 +42,21 @@ void PrintInstrument(const CommandIo& io, const InstrumentAnswer& answer) {
 
 } // namespace
 
-int Info(const CommandIo& io) {
+int Info(const CommandIo& io, const std::string& boundTo) {
     std::vector<std::string> resources;
     const VisaLibraryReport library = FindInstruments(VisaLibraryName(), &resources);
     Print(io.out, std::string("VISA library:    ") + VisaLibraryName() + "\n");
+    if (!boundTo.empty()) {
+        Print(io.out, "  bound to:      " + EscapeControls(boundTo) + "\n");
+    }
     if (!library.loaded) {
         Print(io.out, "  not found: " + library.loadError + "\n");
         Print(io.err,
               std::string("quillon: there is no VISA library ") + VisaLibraryName() +
-                  ". Install one, or put the folder that holds it on the library path, e.g.\n"
-                  "    LD_LIBRARY_PATH=/path/to/folder quillon info\n");
+                  ". Install one, name a library of another name or folder with\n"
+                  "    quillon --visa-library /path/to/library.so info\n"
+                  "(or the key visa-library in ~/.config/tessel/libraries.conf), or put the "
+                  "folder that holds it on the library path.\n");
         return kExitFailed;
     }
     Print(io.out, "  resolved to:   " + library.path + "\n");

@@ -4,10 +4,13 @@
 
 #include "cli/commands.h"
 
+#include <string>
+
 namespace cli {
 
 // 0 when the library is usable (whatever the instruments answer), 1 when it is missing or
-// lacks a function.
-int Info(const CommandIo& io);
+// lacks a function. boundTo: the file the library's name was made to resolve to, when one was
+// chosen (quillon --visa-library), shown as such.
+int Info(const CommandIo& io, const std::string& boundTo = {});
 
 } // namespace cli

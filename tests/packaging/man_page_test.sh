@@ -35,6 +35,14 @@ for command in $commands; do
     check "$command's option $option" grep -qF -- "${option//-/\\-}" <<<"$text"
   done
 done
+# DESCRIPTION says once what quillon does: the help's own first line is left out of it.
+description=$(awk '/^\.SH / { inside = ($0 == ".SH DESCRIPTION"); next } inside' "$page")
+check "DESCRIPTION without the help's first line" test -z "$(grep '^quillon: ' <<<"$description")"
+check "DESCRIPTION says what quillon does" grep -q "configures Tessel GPIB" <<<"$description"
+check "--version is on the page" grep -qF -- '\fB\-V\fR,\-\-version' "$page"
+for file in /etc/tessel/libraries.conf '$XDG_CONFIG_HOME/tessel/libraries.conf'; do
+  check "the page names $file" grep -qF -- "$file" "$page"
+done
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
 check "groff formats it without a warning" test -z "$warnings"
 if [[ -n $warnings ]]; then

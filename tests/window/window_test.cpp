@@ -6,6 +6,7 @@
 #include "window_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +157,21 @@ TEST_F(WindowTest, ACompareShowsItsDifferencesAsATable) {
         {OperationKind::Save, QStringLiteral("GPIB-VXI0::0::INSTR"), QStringLiteral("/t/b.json")}));
     ASSERT_TRUE(ended.wait(20000));
     EXPECT_FALSE(table->isVisible());
+}
+
+TEST_F(WindowTest, TabFollowsTheScreenFromTheListDown) {
+    Configure(nlohmann::json::array({{{"board", 0}, {"la", 0}}}));
+    const auto main = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    main->findChild<QWidget*>(QStringLiteral("instrumentView"))->setFocus();
+    QStringList order;
+    for (int i = 0; i < 9; ++i) {
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order.join(' ').toStdString(),
+              "instrumentView resourceEdit addButton configureButton showButton saveButton "
+              "restoreButton compareButton refreshButton");
 }
 
 TEST_F(WindowTest, ItsSizeIsKeptBetweenRuns) {

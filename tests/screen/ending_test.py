@@ -12,6 +12,7 @@ run:
   sigterm_write    SIGTERM 4 s into a write (Apply)                143
   sigint_write     SIGINT 4 s into a write                         130
   sighup_write     SIGHUP 4 s into a write                         129
+  sigquit_write    SIGQUIT (Ctrl-\\) 4 s into a write               131
   x_killed_idle    the X server killed while the sheet is up       1 (the toolkit's)
   x_killed_write   the X server killed 4 s into a write            1
   window_destroyed the sheet's window destroyed from outside       0 (closed as Cancel)
@@ -45,7 +46,8 @@ SHEET = "Tessel : General Configuration"
 QLN = "QLN"  # the progress dialog's and every message box's caption
 CONF = "434f4e46"  # "CONF" as the transcript shows its bytes
 
-SIGNALS = {"sigterm": signal.SIGTERM, "sigint": signal.SIGINT, "sighup": signal.SIGHUP}
+SIGNALS = {"sigterm": signal.SIGTERM, "sigint": signal.SIGINT, "sighup": signal.SIGHUP,
+           "sigquit": signal.SIGQUIT}
 
 
 class Run:

@@ -10,6 +10,7 @@
 #include "ui_main_window.h"
 
 #include "cli/file_io.h"
+#include "cli/install_kind.h"
 #include "cli/outside_text.h"
 #include "cli/rack.h"
 
@@ -289,15 +290,11 @@ void MainWindow::OnSearchEnded() {
 void MainWindow::ShowNotice() {
     QString notice;
     if (libraryKnown_ && !library_.loaded) {
-        notice = QStringLiteral(
-                     "There is no VISA library: %1 could not be loaded (%2).\n"
-                     "Install a VISA library that puts %1 on the library search path (or in "
-                     "/etc/ld.so.conf.d), or start quillon with LD_LIBRARY_PATH naming the folder "
-                     "that holds it; a library of another name or folder is named with "
-                     "quillon --visa-library PATH or the key visa-library in "
-                     "~/.config/tessel/libraries.conf. Then press Refresh (F5).")
+        notice = QStringLiteral("There is no VISA library: %1 could not be loaded (%2).\n%3 Then "
+                                "press Refresh (F5).")
                      .arg(QString::fromStdString(library_.name),
-                          QString::fromStdString(library_.loadError));
+                          QString::fromStdString(library_.loadError),
+                          QString::fromStdString(cli::NoVisaLibraryAdvice()));
     } else if (libraryKnown_ && !library_.missing.empty()) {
         notice = QStringLiteral("The VISA library %1 (%2) lacks %3: the module cannot use it. "
                                 "Install a complete VISA library, then press Refresh (F5).")

@@ -1,6 +1,7 @@
 #include "cli/info.h"
 
 #include "cli/controller.h"
+#include "cli/install_kind.h"
 #include "cli/instrument_search.h"
 #include "cli/outside_text.h"
 #include "link/protocol.h"
@@ -51,12 +52,8 @@ int Info(const CommandIo& io, const std::string& boundTo) {
     }
     if (!library.loaded) {
         Print(io.out, "  not found: " + library.loadError + "\n");
-        Print(io.err,
-              std::string("quillon: there is no VISA library ") + VisaLibraryName() +
-                  ". Install one, name a library of another name or folder with\n"
-                  "    quillon --visa-library /path/to/library.so info\n"
-                  "(or the key visa-library in ~/.config/tessel/libraries.conf), or put the "
-                  "folder that holds it on the library path.\n");
+        Print(io.err, std::string("quillon: there is no VISA library ") + VisaLibraryName() + ". " +
+                          NoVisaLibraryAdvice() + "\n");
         return kExitFailed;
     }
     Print(io.out, "  resolved to:   " + library.path + "\n");

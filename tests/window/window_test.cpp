@@ -49,7 +49,7 @@ TEST_F(WindowTest, WithoutALibraryItSaysWhyAndWhatToDo) {
     EXPECT_TRUE(main->findChild<QLabel*>(QStringLiteral("noticeLabel"))->isVisible());
     EXPECT_TRUE(notice.contains(QLatin1String("There is no VISA library"))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QLatin1String("No such file"))) << "the loader's reason";
-    EXPECT_TRUE(notice.contains(QLatin1String("LD_LIBRARY_PATH")));
+    EXPECT_TRUE(notice.contains(QLatin1String("quillon --visa-library PATH")));
     EXPECT_TRUE(notice.contains(QLatin1String("No GPIB interfaces are listed")));
     EXPECT_TRUE(main->statusBar()->currentMessage().contains(QLatin1String("not found")));
     EXPECT_EQ(main->model().instrumentCount(), 0);

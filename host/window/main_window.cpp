@@ -667,7 +667,7 @@ void MainWindow::ShowSteps() {
 }
 
 void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcome) {
-    const OperationRequest request = runner->request();
+    const OperationRequest& request = runner->request();
     const bool preview =
         request.kind == OperationKind::Preview && outcome.outcome == QLatin1String("dry run");
     steps_.erase(request.resource);

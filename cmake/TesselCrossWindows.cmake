@@ -42,8 +42,17 @@ if(TESSEL_QT)
     if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
       message(FATAL_ERROR "The compiler's run-time ${dll} was not found")
     endif()
-    file(REAL_PATH "${path}" path)
-    list(APPEND TESSEL_RUNTIME_DLLS "${path}")
+    # Without the debugging information Debian's DLLs carry (libstdc++ shrinks to a tenth).
+    set(stripped ${CMAKE_BINARY_DIR}/runtime/${dll})
+    if(NOT EXISTS ${stripped} OR ${path} IS_NEWER_THAN ${stripped})
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/runtime)
+      execute_process(COMMAND ${CMAKE_STRIP} --strip-debug -o ${stripped} ${path}
+                      RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "${CMAKE_STRIP} could not strip ${path}")
+      endif()
+    endif()
+    list(APPEND TESSEL_RUNTIME_DLLS "${stripped}")
   endforeach()
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
   get_target_property(tessel_qtcore_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
@@ -59,4 +68,13 @@ if(TESSEL_QT)
     get_filename_component(folder ${plugin} DIRECTORY)
     file(COPY ${tessel_qt_plugins}/${plugin} DESTINATION ${CMAKE_BINARY_DIR}/bin/${folder})
   endforeach()
+  # The module's folder of the ZIP (cmake/TesselWindowsPackage.cmake): the same DLLs beside it,
+  # and the plugins it shows its windows with. The simulators run in the module's process,
+  # which has them loaded.
+  install(FILES ${TESSEL_RUNTIME_DLLS} ${TESSEL_QT_DLLS} DESTINATION ${TESSEL_INSTALL_MODULEDIR}
+          COMPONENT host)
+  install(FILES ${tessel_qt_plugins}/platforms/qwindows.dll
+          DESTINATION ${TESSEL_INSTALL_MODULEDIR}/platforms COMPONENT host)
+  install(FILES ${tessel_qt_plugins}/styles/qwindowsvistastyle.dll
+          DESTINATION ${TESSEL_INSTALL_MODULEDIR}/styles COMPONENT host)
 endif()

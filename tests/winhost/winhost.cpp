@@ -69,9 +69,18 @@ template <typename Fn> bool Find(HMODULE module, const char* name, Fn& fn) {
     return true;
 }
 
-// The module by its path; its Qt and run-time DLLs are looked for in its own folder first.
+// The module by its path; its Qt and run-time DLLs are looked for in its own folder first,
+// which the loader takes only from a full path with backslashes.
 bool LoadModule(const std::wstring& path, Module& module) {
-    module.handle = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    std::wstring full(MAX_PATH, L'\0');
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) {
+        Say("host: the module's path is no path: error %lu", GetLastError());
+        return false;
+    }
+    full.resize(length);
+    module.handle = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module.handle == nullptr) {
         Say("host: the module could not be loaded: error %lu", GetLastError());
         return false;
@@ -213,7 +222,8 @@ int main(int argc, char** argv) {
     UpdateWindow(window);
     SetForegroundWindow(window);
     SetActiveWindow(window);
-    Say("host: window 0x%llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
+    Say("host: window 0x%llx",
+        static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
     PostMessageW(window, kRunCalls, 0, 0);
 
     MSG message;

@@ -6,6 +6,15 @@ xwininfo, scrot), on the built simulated controller (visa32.dll) and stand-in dr
                                   cancelled, and the interface hand-off, in one host process:
                                   each returns 0, each ends with the close step, the host's
                                   window is disabled during each and enabled after it
+  winhost_test.py screenshots BUILD OUT
+                                  under openbox, the General sheet and the Advanced sheet as
+                                  Windows draws them (Wine's windowsvista style), captured from
+                                  outside into OUT/windows-general.png and windows-advanced.png
+  winhost_test.py unpacked BUILD ZIP
+                                  the Windows ZIP (cpack) unpacked: its demonstration host
+                                  started from another working folder loads the module from
+                                  qxgpibconf/ and the simulators from simulator/; one session,
+                                  cancelled, returns 0 with the close step
   winhost_test.py screen BUILD    under openbox: the sheet is owned by the host's window
                                   (WM_TRANSIENT_FOR) and stacked above it, the host's window
                                   takes no click while the sheet is up, a new logical address
@@ -24,11 +33,13 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "screen"))
 import xscreen  # noqa: E402
 
 SHEET = "Tessel : General Configuration"
+ADVANCED = "Tessel : Advanced Configuration"
 HOST = "Win32 Host"
 # The logical address typed on the VXI page, its byte in the image and the image's checksum,
 # which a store computes again (config/cfg_image.cpp).
@@ -45,16 +56,17 @@ def end_wine_server():
 class Host:
     """winhost.exe under wine, its lines read as they come."""
 
-    def __init__(self, build, display, sim, args):
+    def __init__(self, build, display, sim, args, program=None, dll_dir=None):
         env = dict(display.env)
         env.update({"TESSEL_SIM_CONFIG": sim.config, "TESSEL_BUSIFCFG_CONFIG": sim.interfaces,
                     "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="})
         env.pop("QT_QPA_PLATFORM", None)
         self.lines = []
         self.queue = queue.Queue()
+        # The working folder is the simulator's, none of the program's or the module's.
         self.proc = subprocess.Popen(
-            ["wine", os.path.join(build, "bin", "winhost.exe"),
-             "--dll-dir", os.path.join(build, "sim-busifcfg")] + args,
+            ["wine", program or os.path.join(build, "bin", "winhost.exe"),
+             "--dll-dir", dll_dir or os.path.join(build, "sim-busifcfg")] + args,
             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
             cwd=sim.dir)
         threading.Thread(target=self._read, daemon=True).start()
@@ -192,6 +204,40 @@ def session(build):
     print("two sessions and the hand-off in one Win32 host, each closed, the host enabled after")
 
 
+def unpacked(build, archive):
+    sim, host = Sim(), None
+    display = xscreen.Display(window_manager=False)
+    root = tempfile.mkdtemp(prefix="tessel-zip-")
+    try:
+        with zipfile.ZipFile(archive) as z:
+            z.extractall(root)
+        (top,) = os.listdir(root)
+        top = os.path.join(root, top)
+        end_wine_server()
+        host = Host(build, display, sim,
+                    ["--module", os.path.join(top, "qxgpibconf", "qxgpibconf.dll"),
+                     "vxi:0x0000"],
+                    program=os.path.join(top, "demo", "winhost.exe"),
+                    dll_dir=os.path.join(top, "simulator"))
+        host.expect("host: enabled 0")
+        sheet = sheet_up(display, host)
+        xscreen.key(display, "Escape")
+        xscreen.wait_for(lambda: sheet not in xscreen.windows(display, SHEET), 20,
+                         "the sheet to close")
+        line = host.expect("host: ConfigureGpibVxi(")
+        assert line == "host: ConfigureGpibVxi(0x0000) = 0", line
+        close_step_after(sim.calls(), 0)
+        assert host.finish() == 0, "the host ended with %s" % host.proc.returncode
+    finally:
+        if host is not None:
+            host.kill()
+        end_wine_server()
+        display.close()
+        sim.close()
+        shutil.rmtree(root, ignore_errors=True)
+    print("the ZIP's demonstration host ran a session on the module and simulators beside it")
+
+
 def click(display, window, x=60, y=60):
     xscreen.run(display, ["xdotool", "mousemove", "--window", str(window), str(x), str(y),
                           "click", "1"])
@@ -280,6 +326,49 @@ def screen(build):
           "host's window took a click again")
 
 
+def shoot(display, title, path):
+    rect = xscreen.wait_on_screen(display, title, 20)
+    time.sleep(0.5)
+    xscreen.capture(display, rect, path)
+    print(path)
+
+
+def screenshots(build, out):
+    sim, host = Sim(), None
+    display = xscreen.Display(window_manager=True)
+    os.makedirs(out, exist_ok=True)
+    try:
+        end_wine_server()
+        host = Host(build, display, sim, ["vxi:0x0000"])
+        sheet = sheet_up(display, host)
+        shoot(display, SHEET, os.path.join(out, "windows-general.png"))
+        # The Advanced button sits at the GPIB page's right, above the sheet's buttons.
+        _, _, w, h = xscreen.client_rect(display, sheet)
+        click(display, sheet, w - 68, h - 116)
+        advanced = xscreen.wait_for(lambda: xscreen.windows(display, ADVANCED), 20,
+                                    "the Advanced sheet")[0]
+        shoot(display, ADVANCED, os.path.join(out, "windows-advanced.png"))
+        for window in (advanced, sheet):
+            xscreen.run(display, ["xdotool", "windowactivate", str(window)])
+            time.sleep(0.5)
+            xscreen.key(display, "Escape")
+            xscreen.wait_for(lambda w=window: w not in xscreen.windows(
+                display, ADVANCED if w == advanced else SHEET), 30, "a sheet to close")
+        host.expect("host: ConfigureGpibVxi(")
+        host.finish()
+    finally:
+        if host is not None:
+            host.kill()
+        end_wine_server()
+        display.close()
+        sim.close()
+
+
 if __name__ == "__main__":
     mode, build = sys.argv[1], os.path.abspath(sys.argv[2])
-    {"session": session, "screen": screen}[mode](build)
+    if mode == "screenshots":
+        screenshots(build, os.path.abspath(sys.argv[3]))
+    elif mode == "unpacked":
+        unpacked(build, os.path.abspath(sys.argv[3]))
+    else:
+        {"session": session, "screen": screen}[mode](build)

@@ -24,7 +24,8 @@ void AddOwnPluginFolder() {
 #if defined(Q_OS_WIN)
     const std::string folder = platform::ThisModuleFolder();
     if (!folder.empty()) {
-        QCoreApplication::addLibraryPath(QDir::fromNativeSeparators(QString::fromStdString(folder)));
+        QCoreApplication::addLibraryPath(
+            QDir::fromNativeSeparators(QString::fromStdString(folder)));
     }
 #endif
 }

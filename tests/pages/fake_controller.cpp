@@ -27,7 +27,8 @@ static ViStatus VI_FUNC FakeClose(ViObject) {
     return VI_SUCCESS;
 }
 
-static ViStatus VI_FUNC FakeWrite(ViSession, ViConstBuf buffer, ViUInt32 count, ViUInt32* returnCount) {
+static ViStatus VI_FUNC FakeWrite(ViSession, ViConstBuf buffer, ViUInt32 count,
+                                  ViUInt32* returnCount) {
     if (returnCount != nullptr) {
         *returnCount = count;
     }

@@ -34,7 +34,9 @@ public:
 private:
     QPointer<QWidget> window_;
     std::unique_ptr<QWindow> native_;
-    bool disabledNative_ = false;
+#if defined(Q_OS_WIN)
+    bool disabledNative_ = false; // this scope disabled the host's own window
+#endif
     HostWindowScope* outer_;
 };
 

@@ -4,6 +4,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <link.h>
+
+#include <filesystem>
+#include <system_error>
 #endif
 
 #include <string>
@@ -49,12 +53,22 @@ std::string ThisModuleFolder() {
                         nullptr, nullptr);
     return FolderOf(utf8);
 #else
+    // The loader's own record of the object: dladdr names the program as it was started
+    // (a relative path, say), the record names a library by the file it loaded and the program
+    // by no name at all, which /proc then gives.
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ThisModuleFolder), &info) == 0 ||
-        info.dli_fname == nullptr) {
+    link_map* object = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&ThisModuleFolder), &info,
+                reinterpret_cast<void**>(&object), RTLD_DL_LINKMAP) == 0 ||
+        object == nullptr) {
         return {};
     }
-    return FolderOf(info.dli_fname);
+    if (object->l_name != nullptr && object->l_name[0] != '\0') {
+        return FolderOf(object->l_name);
+    }
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : FolderOf(program.string());
 #endif
 }
 

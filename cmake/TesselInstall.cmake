@@ -17,6 +17,12 @@ foreach(dir IN ITEMS MODULEDIR SIMDIR SIMDATADIR)
   file(RELATIVE_PATH TESSEL_${dir}_FROM_BINDIR ${CMAKE_INSTALL_FULL_BINDIR} ${TESSEL_${dir}_FULL})
 endforeach()
 
+# On Windows, a ZIP of the module's folder, the simulators' and the demonstration host's.
+if(WIN32 AND TESSEL_QT)
+  include(${CMAKE_CURRENT_LIST_DIR}/TesselWindowsPackage.cmake)
+  return()
+endif()
+
 # The packages are built on Linux from a tree configured with -DCMAKE_INSTALL_PREFIX=/usr.
 if(NOT TESSEL_QT OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING)
   return()

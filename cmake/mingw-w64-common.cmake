@@ -11,7 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The compiler's runtime (libstdc++, libgcc, winpthread) linked in, so that the programs and
-# libraries run without DLLs of the compiler beside them.
+# libraries run without DLLs of the compiler beside them; a build with the Qt layers links the
+# shared run-time instead, as Qt's DLLs do (cmake/TesselCrossWindows.cmake).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

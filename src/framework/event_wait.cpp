@@ -1,5 +1,7 @@
 #include "framework/event_wait.h"
 
+#include "platform/sleeper.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -41,6 +43,8 @@ void EventLoopSleeper::Sleep(unsigned milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         return;
     }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     InputDropper dropper;
     app->installEventFilter(&dropper);
     {
@@ -52,6 +56,9 @@ void EventLoopSleeper::Sleep(unsigned milliseconds) {
         timer.start(static_cast<int>(std::min<unsigned>(milliseconds, 0x7fffffffU)));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    // A timer may fire a fraction of a millisecond early (Windows' timers do, by their tick):
+    // the rest of the wait is slept, so that the wait is never shorter than asked.
+    platform::SleepUntil(deadline);
     // The loop held user input back rather than dropping it; let it through to the dropper
     // now, so that nothing done during the wait acts after it.
     QCoreApplication::processEvents(QEventLoop::AllEvents);

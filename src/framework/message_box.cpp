@@ -53,6 +53,10 @@ void MessageBox(const QString& text) {
     // The box takes the activation, as it does on every desktop; not every platform gives it
     // by itself (offscreen does not).
     QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
+    if (box.parentWidget() == nullptr) {
+        box.adjustSize();
+        AttachToHostWindow(box);
+    }
     detail::RunModal(box);
 }
 

@@ -52,6 +52,8 @@ void ModalWindow::setVisible(bool visible) {
         QSize size = layout() != nullptr ? sizeHint().expandedTo(minimumSizeHint()) : this->size();
         size.setWidth(std::max(size.width(), CaptionWidth(*this)));
         setFixedSize(size);
+        // Without an owner of Qt's, the host's own window owns it (a host without Qt).
+        AttachToHostWindow(*this);
     }
     QDialog::setVisible(visible);
 }

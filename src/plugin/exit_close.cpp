@@ -4,11 +4,11 @@
 #include "link/instrument_link.h"
 #include "link/session_state.h"
 #include "platform/library.h"
+#include "platform/process_exit.h"
 #include "session/session.h"
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #ifndef TESSEL_VISA_LIBRARY
@@ -36,8 +36,7 @@ void RunAtExit() {
 
 // Registered from this module, the handler also runs (disarmed) when the module is unloaded.
 void Register() {
-    std::atexit(RunAtExit);
-    std::at_quick_exit(RunAtExit);
+    platform::RegisterExitHandler(RunAtExit);
 }
 
 } // namespace

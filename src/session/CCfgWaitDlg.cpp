@@ -78,15 +78,17 @@ void CCfgWaitDlg::Create() {
     d.setFixedSize(d.size());
     // It stays above the window it belongs to (transient for it), without being its child
     // widget: the owner is disabled during the wait, and a child would be drawn disabled too.
-    // Centred over its owner, else on the screen.
+    // Centred over its owner (or the window of a host without Qt), else on the screen.
     QWidget* owner = fw::OwnerWindow();
     if (owner != nullptr && owner->isVisible()) {
         const QWidget* top = owner->window();
         d.winId();
         d.windowHandle()->setTransientParent(top->windowHandle());
         d.move(top->frameGeometry().center() - d.rect().center());
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        d.move(screen->availableGeometry().center() - d.rect().center());
+    } else if (!fw::AttachToHostWindow(d)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            d.move(screen->availableGeometry().center() - d.rect().center());
+        }
     }
     window_->ui.animation->Play();
     d.show();

@@ -13,44 +13,45 @@ constexpr ViSession kInstr = 2;
 
 extern "C" {
 
-static ViStatus FakeOpenDefaultRM(ViSession* rm) {
+static ViStatus VI_FUNC FakeOpenDefaultRM(ViSession* rm) {
     *rm = kRm;
     return VI_SUCCESS;
 }
 
-static ViStatus FakeOpen(ViSession, ViConstRsrc, ViAccessMode, ViUInt32, ViSession* vi) {
+static ViStatus VI_FUNC FakeOpen(ViSession, ViConstRsrc, ViAccessMode, ViUInt32, ViSession* vi) {
     *vi = kInstr;
     return VI_SUCCESS;
 }
 
-static ViStatus FakeClose(ViObject) {
+static ViStatus VI_FUNC FakeClose(ViObject) {
     return VI_SUCCESS;
 }
 
-static ViStatus FakeWrite(ViSession, ViConstBuf buffer, ViUInt32 count, ViUInt32* returnCount) {
+static ViStatus VI_FUNC FakeWrite(ViSession, ViConstBuf buffer, ViUInt32 count,
+                                  ViUInt32* returnCount) {
     if (returnCount != nullptr) {
         *returnCount = count;
     }
     return g_controller->Write(buffer, count);
 }
 
-static ViStatus FakeRead(ViSession, ViBuf buffer, ViUInt32 count, ViUInt32* returnCount) {
+static ViStatus VI_FUNC FakeRead(ViSession, ViBuf buffer, ViUInt32 count, ViUInt32* returnCount) {
     return g_controller->Read(buffer, count, returnCount);
 }
 
-static ViStatus FakeFindRsrc(ViSession, ViConstString, ViFindList*, ViUInt32*, ViChar[]) {
+static ViStatus VI_FUNC FakeFindRsrc(ViSession, ViConstString, ViFindList*, ViUInt32*, ViChar[]) {
     return VI_ERROR_NSUP_OPER;
 }
-static ViStatus FakeFindNext(ViFindList, ViChar[]) {
+static ViStatus VI_FUNC FakeFindNext(ViFindList, ViChar[]) {
     return VI_ERROR_NSUP_OPER;
 }
-static ViStatus FakeGetAttribute(ViObject, ViAttr, void*) {
+static ViStatus VI_FUNC FakeGetAttribute(ViObject, ViAttr, void*) {
     return VI_ERROR_NSUP_OPER;
 }
-static ViStatus FakeIn8(ViSession, ViUInt16, ViBusAddress, ViUInt8*) {
+static ViStatus VI_FUNC FakeIn8(ViSession, ViUInt16, ViBusAddress, ViUInt8*) {
     return VI_ERROR_BERR;
 }
-static ViStatus FakeIn16(ViSession, ViUInt16, ViBusAddress, ViUInt16*) {
+static ViStatus VI_FUNC FakeIn16(ViSession, ViUInt16, ViBusAddress, ViUInt16*) {
     return VI_ERROR_BERR;
 }
 

@@ -59,6 +59,14 @@ protected:
         return file;
     }
 
+    // The window with the real quillon as its program, the simulated library by its path and
+    // no driver library; not shown yet.
+    std::unique_ptr<MainWindow> NewWindow() const {
+        return std::make_unique<MainWindow>(window::WindowOptions{
+            "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
+            windowtest::SimVisaPath(), (dir_ / "no-driver" / "libbusifcfg.so").string()});
+    }
+
     bool Sent(const std::string& bytes) const {
         const std::vector<std::string> writes = testsupport::SimWrites(dir_);
         return std::find(writes.begin(), writes.end(), bytes) != writes.end();
@@ -67,9 +75,7 @@ protected:
 
 TEST_F(RealChildTest, ClosedDuringARestoreTheChildEndsWithItsCloseStep) {
     const std::filesystem::path file = BackupFile();
-    auto main = std::make_unique<MainWindow>(window::WindowOptions{
-        "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
-        windowtest::SimVisaPath(), (dir_ / "no-driver" / "libbusifcfg.so").string()});
+    const std::unique_ptr<MainWindow> main = NewWindow();
     QSignalSpy searched(main.get(), &MainWindow::searchEnded);
     main->show();
     ASSERT_TRUE(searched.wait(20000));
@@ -109,9 +115,7 @@ TEST_F(RealChildTest, ClosedDuringARestoreTheChildEndsWithItsCloseStep) {
 // The same window and child: Show Configuration reads the controller once and shows every
 // field of it by page; what was read saves into a file as it is.
 TEST_F(RealChildTest, ShowConfigurationShowsEveryFieldAndSavesWhatWasRead) {
-    auto main = std::make_unique<MainWindow>(window::WindowOptions{
-        "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
-        windowtest::SimVisaPath(), (dir_ / "no-driver" / "libbusifcfg.so").string()});
+    const std::unique_ptr<MainWindow> main = NewWindow();
     QSignalSpy searched(main.get(), &MainWindow::searchEnded);
     QSignalSpy ended(main.get(), &MainWindow::operationEnded);
     main->show();
@@ -161,9 +165,7 @@ TEST_F(RealChildTest, ShowConfigurationShowsEveryFieldAndSavesWhatWasRead) {
 // it locked, and the row keeps what it knows of the controller instead of calling it another
 // session's.
 TEST_F(RealChildTest, ARefreshDuringAnOperationKeepsTheRowsIdentity) {
-    auto main = std::make_unique<MainWindow>(window::WindowOptions{
-        "/nonexistent/libqxgpibconf.so", QString::fromLatin1(TESSEL_QUILLON),
-        windowtest::SimVisaPath(), (dir_ / "no-driver" / "libbusifcfg.so").string()});
+    const std::unique_ptr<MainWindow> main = NewWindow();
     QSignalSpy searched(main.get(), &MainWindow::searchEnded);
     QSignalSpy ended(main.get(), &MainWindow::operationEnded);
     main->show();

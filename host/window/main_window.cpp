@@ -62,6 +62,12 @@ QString BusyText(OperationKind kind, const QString& step) {
                                         step.toLower());
 }
 
+// The action an operation belongs to, as its menu names it.
+QString ActionName(OperationKind kind) {
+    static const char* const kNames[] = {"Save", "Restore", "Restore", "Compare", "Show"};
+    return QLatin1String(kNames[static_cast<int>(kind)]);
+}
+
 // The outcome sentence with the warnings below it; the changes go to the table.
 QString DetailedSentence(const OperationRequest& request, const OperationOutcome& outcome) {
     QString text = OutcomeSentence(request, outcome);
@@ -369,7 +375,8 @@ QString MainWindow::WhyNot(const InstrumentRow& row, bool forOperation) {
     }
     QString why;
     if (!row.busy.isEmpty()) {
-        why = QStringLiteral("%1 is busy (%2); wait until it ends.").arg(row.resource, row.busy);
+        why = QStringLiteral("%1 is busy in this window (%2); wait until it ends.")
+                  .arg(row.resource, row.busy);
     } else if (forOperation && row.kind == RowKind::Interface) {
         why = QStringLiteral("%1 is a GPIB interface: it has no configuration to save, restore "
                              "or compare; Configure hands it to the GPIB driver's utility.")
@@ -571,9 +578,9 @@ void MainWindow::Compare() {
 
 bool MainWindow::AnyBusy(const QStringList& resources) {
     for (const QString& resource : resources) {
-        if (runners_.count(resource) != 0) {
-            ShowOutcome(QStringLiteral("%1 is busy with another operation; wait until it ends.")
-                            .arg(resource),
+        if (const auto running = runners_.find(resource); running != runners_.end()) {
+            ShowOutcome(QStringLiteral("%1 is busy in this window (%2); wait until it ends.")
+                            .arg(resource, ActionName(running->second->request().kind)),
                         false);
             return true;
         }

@@ -106,7 +106,8 @@ TEST_F(WindowTest, ARestoreShowsItsChangesAndWritesOnlyWhenConfirmed) {
 
     // A second operation on the busy controller is refused, in the window.
     EXPECT_FALSE(main->StartOperation({OperationKind::Save, target, QStringLiteral("/t/b.json")}));
-    EXPECT_TRUE(Text(*main, "outcomeLabel").contains(QLatin1String("busy")));
+    EXPECT_EQ(Text(*main, "outcomeLabel").toStdString(),
+              "GPIB-VXI0::1::INSTR is busy in this window (Restore); wait until it ends.");
 
     ASSERT_TRUE(ended.wait(20000));
     EXPECT_TRUE(

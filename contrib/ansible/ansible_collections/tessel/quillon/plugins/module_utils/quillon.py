@@ -43,8 +43,9 @@ CHANGE_PAGE = 'page'
 CHANGE_NAME = 'name'
 CHANGE_BEFORE = 'before'
 CHANGE_AFTER = 'after'
-# The one outcome of a failed controller that may have been written (its read-back failed).
-OUTCOME_MAYBE_WRITTEN = 'not verified'
+# The outcomes of a failed controller that may have been written: its read-back failed, or an
+# interrupt came after the write began.
+OUTCOMES_MAYBE_WRITTEN = ('not verified', 'interrupted')
 
 # A backup file: the image it holds, which restore writes.
 BACKUP_IMAGE = 'image'
@@ -204,7 +205,7 @@ def written(result):
     changes of a controller it writes, and of one it only plans."""
     if result.get(RESULT_EXIT_STATUS, 1) == 0:
         return has_changes(result)
-    return result.get(RESULT_OUTCOME) == OUTCOME_MAYBE_WRITTEN
+    return has_changes(result) and result.get(RESULT_OUTCOME) in OUTCOMES_MAYBE_WRITTEN
 
 
 def summary(result):
@@ -232,7 +233,8 @@ def failure_message(run, document):
         return 'quillon exited %d: %s' % (run.rc, stderr or '(it said nothing)')
     lines = []
     for result in failed_results(document):
-        messages = '; '.join(m.replace('\n', ' ') for m in result.get(RESULT_MESSAGES, []))
+        messages = '; '.join(distinct(' '.join(m.split())
+                                      for m in result.get(RESULT_MESSAGES, [])))
         lines.append('%s: %s%s' % (result.get(RESULT_RESOURCE, '?'),
                                    result.get(RESULT_OUTCOME, '?'),
                                    ': ' + messages if messages else ''))
@@ -243,6 +245,15 @@ def failure_message(run, document):
     if run.interrupted is not None:
         text = 'interrupted by signal %d; %s' % (run.interrupted, text)
     return text
+
+
+def distinct(texts):
+    """The texts without repeats, in their order."""
+    seen = []
+    for text in texts:
+        if text and text not in seen:
+            seen.append(text)
+    return seen
 
 
 def change_diff(result):

@@ -14,14 +14,14 @@ description:
   - Saves the configuration of every GPIB-VXI controller the station's VISA library lists, one
     backup file each named from its resource name (C(gpib-vxi0-5.json)), through
     C(quillon backup --all). A controller too old to configure is listed and skipped.
-  - Into O(dest), a folder on the station, and/or fetched to the control node into
-    O(fetch)/C(<inventory hostname>)/.
+  - Into C(dest), a folder on the station, and/or fetched to the control node into
+    C(fetch)/C(<inventory hostname>)/.
   - A file is replaced only when the image it holds changed, and the task is C(changed) only
-    then: a controller that holds what its file holds leaves the file as it was.
+    then; a controller that holds what its file holds leaves the file as it was.
   - A controller that cannot be read fails the task with quillon's words; the others are saved.
 version_added: 1.0.0
 author:
-  - Tessel maintainers
+  - Tessel maintainers (@tessel)
 options:
   dest:
     description:
@@ -47,7 +47,7 @@ options:
     type: int
 notes:
   - Supports check mode, in which the controllers are read and no file is written.
-  - At least one of O(dest) and O(fetch) is needed.
+  - At least one of C(dest) and C(fetch) is needed.
 requirements:
   - quillon on the station
 '''
@@ -81,7 +81,7 @@ files:
       type: str
       sample: gpib-vxi0-5.json
     path:
-      description: The file on the station (O(dest)), or on the control node (O(fetch)).
+      description: The file on the station (C(dest)), or on the control node (C(fetch)).
       type: str
     changed:
       description: Whether its image changed.

@@ -18,7 +18,7 @@ description:
     controller that holds the settings already is left alone and the task reports C(changed=false).
   - Each controller is a session of its own with its own lock and close step; the controllers of
     one task are configured at once.
-  - In check mode the plan only is made (C(--dry-run)): the controllers are read, nothing is
+  - In check mode the plan only is made (C(--dry-run)); the controllers are read, nothing is
     written, and the task reports what would change. With C(--diff) each controller's changed
     fields are shown before and after.
   - A failed controller fails the task with quillon's own words, each controller's outcome and
@@ -27,7 +27,7 @@ description:
     the task waits for every controller's close step before it ends.
 version_added: 1.0.0
 author:
-  - Tessel maintainers
+  - Tessel maintainers (@tessel)
 options:
   targets:
     description:
@@ -55,13 +55,13 @@ options:
     type: path
   keep_addresses:
     description:
-      - With O(backup_file), keep each controller's own VXI logical address and GPIB primary
+      - With C(backup_file), keep each controller's own VXI logical address and GPIB primary
         address (C(--keep-addresses)).
     type: bool
     default: false
   state:
     description:
-      - C(present), the only state: the controllers hold the settings.
+      - C(present), the only state; the controllers hold the settings.
     type: str
     choices: [present]
     default: present

@@ -18,7 +18,7 @@ description:
   - Nothing is changed; it runs in check mode as well.
 version_added: 1.0.0
 author:
-  - Tessel maintainers
+  - Tessel maintainers (@tessel)
 options:
   quillon_path:
     description:

@@ -3,13 +3,18 @@
 # ansible-test runs the tests it can without the network; for the others it would make a
 # virtual environment from downloads, so their own checkers run here on Debian's packages with
 # ansible-test's settings: validate-modules, pep8 (pycodestyle) and yamllint. The collection's
-# tests/sanity/ignore-X.Y.txt holds for both.
+# tests/sanity/ignore-X.Y.txt holds for both. The copy is made outside the repository: inside a
+# git work tree, ansible-test tests only the files git tracks.
 set -euo pipefail
 source=$1
 python=$2
 work=$3
 rm -rf "$work"
-copy=$work/ansible_collections/tessel/quillon
+mkdir -p "$work"
+# A temporary folder away from the repository (see above).
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+copy=$top/ansible_collections/tessel/quillon
 mkdir -p "$copy"
 cp -r "$source"/. "$copy"
 find "$copy" -name __pycache__ -prune -exec rm -rf {} +
@@ -52,7 +57,7 @@ PY
 }
 
 modules=(plugins/modules/*.py)
-ANSIBLE_COLLECTIONS_PATH=$work "$python" "$sanity/validate-modules/validate.py" --format json \
+ANSIBLE_COLLECTIONS_PATH=$top "$python" "$sanity/validate-modules/validate.py" --format json \
   --arg-spec --collection ansible_collections/tessel/quillon \
   --collection-version "$(sed -n 's/^version: //p' galaxy.yml)" "${modules[@]}" >"$work/vm.json" ||
   [ $? -eq 3 ] # 3: it found errors
@@ -71,7 +76,7 @@ echo 'Running pep8 (pycodestyle, Debian packages)'
 mapfile -t python_files < <(find plugins tests -name '*.py' | sort)
 "$python" -m pycodestyle --max-line-length 160 --config /dev/null \
   --ignore "$(grep -v '^#' "$sanity/pep8/current-ignore.txt" | grep . | sort | paste -sd,)" \
-  "${python_files[@]}" | sed -E 's/^([^:]+):[0-9]+:[0-9]+: ([A-Z][0-9]+)/\1 pep8:\2:/' >"$work/pep8.txt" || true
+  "${python_files[@]}" | sed -E 's/^([^:]+):([0-9]+):[0-9]+: ([A-Z][0-9]+)/\1 pep8:\3: line \2:/' >"$work/pep8.txt" || true
 unignored "$work/pep8.txt" || status=1
 
 echo 'Running yamllint (Debian packages)'

@@ -195,6 +195,9 @@ station)
     done
   done
   [ ! -e s2/backups/gpib-vxi1-5.json ] || fail "a controller too old to configure was saved"
+  # A fetched file is made as the umask makes files.
+  mode=$(stat -c %a fetched/s1/gpib-vxi0-0.json)
+  [ "$mode" = "$(printf '%o' $((0666 & ~0$(umask))))" ] || fail "a fetched file's mode is $mode"
   # Unchanged controllers leave their files as they were; one changed controller, its file.
   cp -a s1/backups s1-before
   cp -a fetched fetched-before
@@ -206,6 +209,10 @@ station)
   cmp fetched-before/s2/gpib-vxi0-0.json fetched/s2/gpib-vxi0-0.json ||
     fail "s2's unchanged file was fetched anew"
   edit same-image fetched/s2/gpib-vxi0-1.json s2/state/gpib-vxi0-1.img
+  # Nothing changed since: no station changed, the one with a controller skipped neither.
+  playbook steady 0 "$here/station.yml" -e fetch_dir="$work/fetched"
+  check steady.json s1 changed=0
+  check steady.json s2 changed=0 'json~"outcome": "not configurable"'
   # A controller in use by another session fails that station alone, with the lock's message.
   edit set factory.json other.json logicalAddr=9
   opened=$(calls s1 "$conf")

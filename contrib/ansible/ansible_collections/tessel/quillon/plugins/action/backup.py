@@ -48,6 +48,14 @@ class ActionModule(ActionBase):
             os.makedirs(folder)
         handle, temporary = tempfile.mkstemp(prefix='.' + os.path.basename(path), dir=folder)
         try:
+            # The old file's mode, or a new file's as the umask makes it (mkstemp's is 0600).
+            if os.path.exists(path):
+                mode = os.stat(path).st_mode & 0o777
+            else:
+                mask = os.umask(0)
+                os.umask(mask)
+                mode = 0o666 & ~mask
+            os.chmod(temporary, mode)
             with os.fdopen(handle, 'w') as f:
                 f.write(content)
             os.replace(temporary, path)

@@ -86,7 +86,7 @@ files:
     changed:
       description: Whether its image changed.
       type: bool
-results:
+controllers:
   description: Each controller as quillon reports it, with its outcome and messages.
   returned: always
   type: list
@@ -149,7 +149,7 @@ def main():
     outcome = dict(
         changed=made_dest or any(f['changed'] for f in files),
         files=files,
-        results=[q.summary(r) for r in q.results_of(document)] if document else [],
+        controllers=[q.summary(r) for r in q.results_of(document)] if document else [],
         rc=run.rc,
         stderr=run.stderr,
         cmd=command,

@@ -117,7 +117,7 @@ rc:
   description: quillon's exit status (0 done; 1 a controller failed; 2 a name or value not understood).
   returned: always
   type: int
-results:
+controllers:
   description: Each controller, as quillon reports it.
   returned: when quillon reached the controllers
   type: list
@@ -210,7 +210,7 @@ def main():
     outcome = dict(
         changed=any(r['changed'] for r in results),
         rc=run.rc,
-        results=results,
+        controllers=results,
         stderr=run.stderr,
         cmd=command,
     )

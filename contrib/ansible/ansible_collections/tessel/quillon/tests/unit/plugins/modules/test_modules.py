@@ -90,7 +90,7 @@ class ConfigTest(ModuleCase):
         self.assertEqual(got['diff'], [dict(before_header=A, after_header=A,
                                             before='Code Instrument / Resource Manager Time Out: 0\n',
                                             after='Code Instrument / Resource Manager Time Out: 17\n')])
-        self.assertEqual([r['changed'] for r in got['results']], [True, False])
+        self.assertEqual([r['changed'] for r in got['controllers']], [True, False])
 
     def test_a_controller_that_holds_the_settings_is_unchanged(self):
         got, words = self.run_module('config', dict(targets=[A], settings={'Logical Address': 5}),

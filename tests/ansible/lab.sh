@@ -213,8 +213,23 @@ station)
   playbook steady 0 "$here/station.yml" -e fetch_dir="$work/fetched"
   check steady.json s1 changed=0
   check steady.json s2 changed=0 'json~"outcome": "not configurable"'
-  # A controller in use by another session fails that station alone, with the lock's message.
+  # Another controller's backup, planned in check mode: with keep_addresses the station's
+  # controller keeps its own logical address, and holds the rest already.
   edit set factory.json other.json logicalAddr=9
+  restore() {
+    TESSEL_SIM_CONFIG=$work/s1/sim.json LD_LIBRARY_PATH=$sim_visa QUILLON_LOCK_DIR=$work/s1/locks \
+      ansible -i inventory.yml s1 --check --diff -m tessel.quillon.config -a "{\"quillon_path\": \"$quillon\",
+      \"targets\": [\"GPIB-VXI0::0::INSTR\"], \"backup_file\": \"$work/other.json\"$1}" >"$2" 2>&1 ||
+      { cat "$2"; fail "the restore's plan failed"; }
+  }
+  restore ', "keep_addresses": true' kept.out
+  has kept.out '^s1 \| SUCCESS'
+  has kept.out '"outcome": "nothing to write"'
+  restore '' moved.out
+  has moved.out '^s1 \| CHANGED'
+  has moved.out '^\+VXI / Logical Address: 9$'
+  [ "$(calls s1 "$announce")" -eq 0 ] || fail "a planned restore wrote"
+  # A controller in use by another session fails that station alone, with the lock's message.
   opened=$(calls s1 "$conf")
   TESSEL_SIM_CONFIG=$work/s1/sim.json LD_LIBRARY_PATH=$sim_visa QUILLON_LOCK_DIR=$work/s1/locks \
     "$quillon" restore -q other.json gpib-vxi 0 1 >other.out 2>&1 &

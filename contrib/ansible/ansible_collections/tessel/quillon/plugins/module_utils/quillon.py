@@ -94,16 +94,17 @@ def quillon_program(module):
 
 
 def command_words(module, command, operands, extra=(), document=True):
-    """quillon's words for COMMAND on OPERANDS with the options the module was given; with
-    document, the --json document is asked for and --jobs passed on."""
+    """quillon's words for COMMAND on OPERANDS with the options the module was given, then
+    EXTRA; with document, the --json document is asked for and --jobs passed on."""
     words = [command]
     if module.params.get('visa_library'):
         words += [OPT_VISA_LIBRARY, module.params['visa_library']]
-    words += list(operands) + [OPT_QUIET] + ([OPT_JSON] if document else []) + list(extra)
+    words += list(operands) + [OPT_QUIET] + ([OPT_JSON] if document else [])
     jobs = module.params.get('jobs')
     if document and jobs:
         words += [OPT_JOBS, str(jobs)]
-    return words
+    # set's NAME=VALUE words come last, where quillon looks for them.
+    return words + list(extra)
 
 
 def target_words(targets):

@@ -107,7 +107,9 @@ class ConfigTest(ModuleCase):
             (dict(backup_file='/b.json'), ['restore', '/b.json', '--resource', A, '--quiet', '--json']),
             (dict(backup_file='/b.json', keep_addresses=True, visa_library='/opt/libvisa.so', jobs=3),
              ['restore', '--visa-library', '/opt/libvisa.so', '/b.json', '--resource', A, '--quiet',
-              '--json', '--keep-addresses', '--jobs', '3']),
+              '--json', '--jobs', '3', '--keep-addresses']),
+            (dict(settings={'Logical Address': 5}, jobs=2),
+             ['set', '--resource', A, '--quiet', '--json', '--jobs', '2', 'Logical Address=5']),
         ]
         for args, want in cases:
             got, words = self.run_module('config', dict(args, targets=[A]),

@@ -143,7 +143,12 @@ interrupt)
   # Ctrl-C while both stations' controllers burn their images: every session ends with its
   # close step before its quillon exits, none cut short by a second signal.
   stations 2 "$two" "$pair"
-  setsid ansible-playbook -i inventory.yml "$here/lab.yml" -e "$settings" >run.out 2>&1 &
+  # As at a terminal: ansible-playbook in a process group of its own, with SIGINT's default
+  # action, which a shell's background command would ignore.
+  setsid python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execvp(sys.argv[1], sys.argv[1:])' ansible-playbook -i inventory.yml "$here/lab.yml" -e "$settings" \
+    >run.out 2>&1 &
   pid=$!
   for s in s1 s2; do wait_for $s "$after_image" 2; done
   for s in s1 s2; do wc -l <$s/transcript.jsonl >$s.lines; done
@@ -154,7 +159,7 @@ interrupt)
       # The close step, "6" then STX, follows the signal on each controller.
       for _ in $(seq 300); do
         got=$(tail -n +"$(($(cat $s.lines) + 1))" $s/transcript.jsonl |
-          grep "GPIB-VXI0::$la::INSTR" | grep -o '"bytes":"36"\|"bytes":"02"' | tr '\n' ' ')
+          grep "GPIB-VXI0::$la::INSTR" | grep -o '"bytes":"36"\|"bytes":"02"' | tr '\n' ' ' || true)
         [ "$got" = '"bytes":"36" "bytes":"02" ' ] && break
         sleep 0.1
       done
@@ -165,11 +170,7 @@ interrupt)
         grep -q "$conf" || fail "$s 0::$la: a read-back began after the signal"
     done
   done
-  # Each station's task failed with what quillon said, after the close steps.
-  has run.out 'interrupted by signal 2; quillon exited 130: GPIB-VXI0::0::INSTR: interrupted'
-  has run.out 'interrupted; GPIB-VXI0::1::INSTR left configuration mode'
-  has run.out '^s2 +: ok=0 +changed=0 +unreachable=0 +failed=1'
-  has run.out '"outcome": "interrupted", "resource": "GPIB-VXI0::1::INSTR"'
+  has run.out 'User interrupted execution'
   ;;
 station)
   # Two stations; station 2 also lists a controller too old to configure.

@@ -24,7 +24,8 @@ description:
   - A failed controller fails the task with quillon's own words, each controller's outcome and
     quillon's exit status; a controller in use by another session fails with the lock's message.
   - When the task is interrupted (Ctrl-C, a signal), the signal is passed on to quillon once, and
-    the task waits for every controller's close step before it ends.
+    the module waits for every controller's close step before it exits, even when
+    ansible-playbook has stopped before it.
 version_added: 1.0.0
 author:
   - Tessel maintainers (@tessel)

@@ -154,6 +154,10 @@ os.execvp(sys.argv[1], sys.argv[1:])' ansible-playbook -i inventory.yml "$here/l
   for s in s1 s2; do wc -l <$s/transcript.jsonl >$s.lines; done
   kill -INT -- "-$pid"
   wait "$pid" || true
+  # Ctrl-C again once every close step has begun: it reaches the modules, still waiting for
+  # their quillon, which must not get it.
+  for s in s1 s2; do wait_for $s '"bytes":"36"' 2; done
+  kill -INT -- "-$pid" 2>/dev/null || true
   for s in s1 s2; do
     for la in 0 1; do
       # The close step, "6" then STX, follows the signal on each controller.

@@ -2,9 +2,9 @@
 # sanity.sh COLLECTION PYTHON WORK: ansible-test sanity on a copy of the collection in WORK.
 # ansible-test runs the tests it can without the network; for the others it would make a
 # virtual environment from downloads, so their own checkers run here on Debian's packages with
-# ansible-test's settings: validate-modules, pep8 (pycodestyle) and yamllint. The collection's
-# tests/sanity/ignore-X.Y.txt holds for both. The copy is made outside the repository: inside a
-# git work tree, ansible-test tests only the files git tracks.
+# ansible-test's settings: validate-modules, pep8 (pycodestyle), yamllint and runtime-metadata.
+# The collection's tests/sanity/ignore-X.Y.txt holds for both. The copy is made outside the
+# repository: inside a git work tree, ansible-test tests only the files git tracks.
 set -euo pipefail
 source=$1
 python=$2
@@ -89,5 +89,9 @@ for message in json.load(open(sys.argv[1])).get('messages', []):
     print('%s yamllint:%s: %s' % (message['path'], message['code'], message['message']))
 PY
 unignored "$work/yamllint.txt" || status=1
+echo 'Running runtime-metadata (Debian packages)'
+"$python" "$sanity/code-smell/runtime-metadata.py" meta/runtime.yml |
+  sed -E 's/^([^:]+):[0-9]+:[0-9]+: /\1 runtime-metadata: /' >"$work/runtime-metadata.txt"
+unignored "$work/runtime-metadata.txt" || status=1
 [ "$status" -eq 0 ] && echo "sanity: clean"
 exit "$status"

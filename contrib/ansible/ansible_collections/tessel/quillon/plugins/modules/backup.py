@@ -22,6 +22,8 @@ description:
 version_added: 1.0.0
 author:
   - Tessel maintainers (@tessel)
+extends_documentation_fragment:
+  - tessel.quillon.quillon
 options:
   dest:
     description:
@@ -32,15 +34,6 @@ options:
       - A folder on the control node; each station's files go into a folder of its own, named
         after the host in the inventory.
     type: path
-  quillon_path:
-    description:
-      - The quillon program, a path or a name looked up on the station's PATH.
-    type: path
-    default: quillon
-  visa_library:
-    description:
-      - The VISA library quillon loads (C(--visa-library)); quillon's own default when not given.
-    type: str
   jobs:
     description:
       - At most this many controllers at once (C(--jobs)); every one when not given.

@@ -19,16 +19,8 @@ description:
 version_added: 1.0.0
 author:
   - Tessel maintainers (@tessel)
-options:
-  quillon_path:
-    description:
-      - The quillon program, a path or a name looked up on the station's PATH.
-    type: path
-    default: quillon
-  visa_library:
-    description:
-      - The VISA library quillon loads (C(--visa-library)); quillon's own default when not given.
-    type: str
+extends_documentation_fragment:
+  - tessel.quillon.quillon
 notes:
   - Supports check mode.
 requirements:

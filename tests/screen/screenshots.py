@@ -8,7 +8,8 @@ progress dialog during the opening waits, every page of the General sheet, the "
 To Avoid" and restore dialogs, a message box, every page of the Advanced sheet (the sheet alone
 while it has none), each saved as OUT_DIR/<name>.png. Fails when a window it expects does not
 appear on screen or shows nothing; pixels are not compared with anything. Then the Quillon
-window on the simulated rack (sim/examples): its list (window.png) and a restore in progress
+window on the simulated rack (sim/examples): its list (window.png), a restore's question
+(window-confirm.png) and the restore in progress
 (window-restore.png).
 """
 import os
@@ -124,13 +125,14 @@ def run(build, out):
 
 
 def window_shots(build, out):
-    """The Quillon window on the simulated rack: its list, then a restore in progress (of a
-    configuration saved from the first controller, onto the second)."""
+    """The Quillon window on the simulated rack: its list, then a restore's question and the
+    restore in progress (of a configuration saved from the first controller, onto the second)."""
     source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     # The rack's second controller has more memory than the first: the restore has something
     # to write.
     rack = ws.Rack(source)
-    files = [os.path.join(out, "window.png"), os.path.join(out, "window-restore.png")]
+    files = [os.path.join(out, "window.png"), os.path.join(out, "window-restore.png"),
+             os.path.join(out, "window-confirm.png")]
     proc = None
     with xs.Display() as display:
         try:
@@ -147,6 +149,7 @@ def window_shots(build, out):
             ws.type_file(display, saved)
             xs.wait_for(lambda: xs.windows(display, ws.CONFIRM), 30, "the changes to confirm")
             time.sleep(0.3)
+            xs.screenshot(display, ws.CONFIRM, files[2])
             xs.key(display, "alt+w")
             time.sleep(6.0)  # well into the write
             xs.screenshot(display, ws.TITLE, files[1])

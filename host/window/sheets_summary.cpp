@@ -20,9 +20,16 @@ bool Decoded(const QByteArray& bytes, CfgRecord* record) {
     return true;
 }
 
+// At most this many changes are named in the sentence; the table below it lists them all.
+constexpr std::size_t kNamedChanges = 3;
+
 QString ChangeList(const std::vector<cli::FieldChange>& changes) {
     QStringList parts;
     for (const cli::FieldChange& change : changes) {
+        if (static_cast<std::size_t>(parts.size()) == kNamedChanges) {
+            parts << QStringLiteral("and %1 more").arg(changes.size() - kNamedChanges);
+            break;
+        }
         parts << QStringLiteral("%1: %2: %3 -> %4")
                      .arg(QString::fromStdString(change.page), QString::fromStdString(change.name),
                           QString::fromStdString(change.before),

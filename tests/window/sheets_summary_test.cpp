@@ -11,13 +11,17 @@
 
 namespace {
 
+QByteArray Encoded(CfgRecord record) {
+    CfgImage image{};
+    CfgEncode(&record, image);
+    return {reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())};
+}
+
 QByteArray Image(int logicalAddr) {
     CfgRecord record{};
     CfgLoadFactoryDefaults(&record);
     record.logicalAddr = static_cast<std::uint8_t>(logicalAddr);
-    CfgImage image{};
-    CfgEncode(&record, image);
-    return {reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())};
+    return Encoded(record);
 }
 
 struct Case {
@@ -65,6 +69,24 @@ TEST(SheetsSummary, SaysWhatTheSessionWroteOrWhyNothing) {
             << c.name;
         EXPECT_EQ(good, c.good) << c.name;
     }
+}
+
+TEST(SheetsSummary, NamesAFewChangesAndCountsTheRest) {
+    CfgRecord record{};
+    CfgLoadFactoryDefaults(&record);
+    const QByteArray before = Encoded(record);
+    record.logicalAddr = 44;
+    record.gpibPrimaryAddr = 5;
+    record.servantArea = 9;
+    record.dcStartLa = 10;
+    bool good = false;
+    const std::string sentence =
+        window::SheetsSummary(QStringLiteral("R"), Called(0, before, Encoded(record)), &good)
+            .toStdString();
+    EXPECT_EQ(sentence.rfind("Written: 4 fields changed on R (", 0), 0U) << sentence;
+    EXPECT_EQ(sentence.substr(sentence.size() - 14), ", and 1 more).") << sentence;
+    EXPECT_EQ(window::SheetsChanges(Called(0, before, Encoded(record))).size(), 4U)
+        << "the table lists them all";
 }
 
 } // namespace

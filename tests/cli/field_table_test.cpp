@@ -101,9 +101,11 @@ TEST(FieldTable, EveryBitOfTheImageShowsInSomeField) {
             changed[byte] = static_cast<std::uint8_t>(changed[byte] ^ (1U << bit));
             EXPECT_FALSE(cli::DiffFields(Decoded(base), Decoded(changed)).empty())
                 << "byte " << byte << " bit " << bit;
+            // Every configuration shows the same fields, whatever their values.
+            EXPECT_EQ(cli::DescribeFields(Decoded(changed)).size(), before.size())
+                << "byte " << byte << " bit " << bit;
         }
     }
-    EXPECT_EQ(before.size(), cli::DescribeFields(Decoded(base)).size());
 }
 
 TEST(FieldTable, DiffNamesTheChangedFieldsWithOldAndNewValue) {

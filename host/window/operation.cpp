@@ -158,6 +158,8 @@ QString OutcomeSentence(const OperationRequest& request, const OperationOutcome&
         {"refused", "Refused: %2 holds values the pages refuse; nothing was written to %1."},
         {"in use", "%1 is in use by another session; nothing was done."},
         {"interrupted", "Interrupted; %1 left configuration mode."},
+        {"not configurable", "%1 cannot be configured: its firmware is too old."},
+        {"not started", "Not started: nothing was done to %1."},
     };
     if (request.kind == OperationKind::Show && outcome.outcome == QLatin1String("saved")) {
         return QStringLiteral("Read the configuration of %1.").arg(request.resource);

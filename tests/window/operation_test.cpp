@@ -75,6 +75,13 @@ TEST(OperationOutcome, EachOutcomeIsSaidInAWindowSentence) {
         {cli::kOutcomeInUse, 1, "GPIB-VXI0::1::INSTR is in use", false},
         {cli::kOutcomeFailed, 1, "Failed: the cause", false},
         {cli::kOutcomeInterrupted, 130, "Interrupted", false},
+        {cli::kOutcomeDryRun, 0,
+         "The changes a restore of a.json would write to GPIB-VXI0::1::INSTR", true},
+        {cli::kOutcomeNotWritten, 1, "Not written: GPIB-VXI0::1::INSTR keeps its old configuration",
+         false},
+        {cli::kOutcomeNotConfigurable, 1, "GPIB-VXI0::1::INSTR cannot be configured: its firmware",
+         false},
+        {cli::kOutcomeNotStarted, 1, "Not started: nothing was done to GPIB-VXI0::1::INSTR", false},
     };
     for (const Case& c : cases) {
         cli::Result result;

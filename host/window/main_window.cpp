@@ -49,8 +49,6 @@ constexpr const char* kApplication = "quillon";
 constexpr const char* kGeometryKey = "window/geometry";
 constexpr const char* kFolderKey = "files/lastFolder";
 constexpr const char* kFileFilter = "Configuration backups (*.json);;All files (*)";
-// The children that run at once; more wait for one to end.
-constexpr std::size_t kMaxChildren = 32;
 // How often the window looks whether it can close after a signal.
 constexpr int kEndPollMs = 50;
 
@@ -195,10 +193,6 @@ MainWindow::MainWindow(WindowOptions options, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-bool MainWindow::searching() const {
-    return search_->running();
-}
 
 void MainWindow::Refresh() {
     if (search_->running()) {
@@ -636,7 +630,8 @@ bool MainWindow::StartOperation(const OperationRequest& request) {
     runners_[request.resource] = std::move(runner);
     model_.SetOutcome(request.resource, {}, {}, true);
     Announce(ui_->outcomeLabel, {});
-    if (runners_.size() - waiting_.size() > kMaxChildren) {
+    // As many children at once as the rack runner starts; more wait for one to end.
+    if (runners_.size() - waiting_.size() > cli::kMaxJobs) {
         waiting_.push_back(started);
         model_.SetBusy(request.resource, BusyText(request.kind, QStringLiteral("waiting")));
         model_.SetProgress(request.resource, 0);

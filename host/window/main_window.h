@@ -70,7 +70,6 @@ public:
     // A signal the process received: passed on to the operations' children, which end with
     // their close step; the window closes once they and any sheet have ended.
     void EndOnSignal(int number);
-    bool searching() const;
     bool operating() const { return !runners_.empty(); }
 
 signals:

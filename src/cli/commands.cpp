@@ -213,12 +213,6 @@ void PrintRefusals(const CommandIo& io, const std::vector<FieldRefusal>& refusal
     }
 }
 
-CfgImage Encoded(CfgRecord record) {
-    CfgImage image{};
-    CfgEncode(&record, image);
-    return image;
-}
-
 // A backup read from another controller carries that controller's addresses; they are
 // written with it unless the target keeps its own.
 void HandleAddresses(const CommandIo& io, const Backup& backup, const std::string& file,
@@ -304,7 +298,7 @@ int WriteWanted(const CommandIo& io, Controller& controller, const CfgRecord& he
     }
     const bool written = controller.Write(wanted);
     const int status =
-        Verify(io, controller, written, Encoded(held), Encoded(wanted), source, name);
+        Verify(io, controller, written, CfgEncoded(held), CfgEncoded(wanted), source, name);
     Flush(io.out);
     return Finish(io, controller, status);
 }

@@ -49,12 +49,6 @@ void Tell(const std::string& text) {
     }
 }
 
-CfgImage Encoded(CfgRecord record) {
-    CfgImage image{};
-    CfgEncode(&record, image);
-    return image;
-}
-
 } // namespace
 
 const char* VisaLibraryName() {
@@ -114,7 +108,7 @@ const CfgRecord& Controller::Held() const {
 }
 
 CfgImage Controller::HeldImage() const {
-    return Encoded(*g_pReferenceCfg);
+    return CfgEncoded(*g_pReferenceCfg);
 }
 
 std::string Controller::Identification() const {
@@ -136,7 +130,7 @@ bool Controller::ReadBack(CfgImage* image) {
     if (!read) {
         return false;
     }
-    *image = Encoded(*g_pWorkingCfg);
+    *image = CfgEncoded(*g_pWorkingCfg);
     PutBe32(&g_pWorkingCfg->checksum, image->data() + kCfgChecksumOffset);
     CfgCopyNormalised(g_pWorkingCfg, g_pReferenceCfg);
     return true;

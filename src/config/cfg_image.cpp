@@ -188,3 +188,9 @@ int CfgImagesDiffer(CfgRecord* working, CfgRecord* reference) {
     CfgEncode(reference, second);
     return std::memcmp(first.data(), second.data(), kCfgImageSize) != 0 ? 1 : 0;
 }
+
+CfgImage CfgEncoded(CfgRecord record) {
+    CfgImage image{};
+    CfgEncode(&record, image);
+    return image;
+}

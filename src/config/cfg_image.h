@@ -38,6 +38,8 @@ std::uint32_t CfgChecksum(const CfgImage& image);
 
 // Writes every field into image and the fresh checksum into image and record->checksum.
 void CfgEncode(CfgRecord* record, CfgImage& image);
+// The image of a copy of record, with its fresh checksum; record is left as it is.
+CfgImage CfgEncoded(CfgRecord record);
 // Reads every field, checksum included, without any validation.
 void CfgDecode(const CfgImage& image, CfgRecord* record);
 // destination = source as its image carries it, with a fresh checksum.

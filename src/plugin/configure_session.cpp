@@ -84,9 +84,7 @@ SessionImages ImagesOfSession(const CfgImage& read) {
     if (g_pReferenceCfg == nullptr) {
         return images;
     }
-    CfgImage held{};
-    CfgRecord reference = *g_pReferenceCfg;
-    CfgEncode(&reference, held);
+    const CfgImage held = CfgEncoded(*g_pReferenceCfg);
     images.read =
         QByteArray(reinterpret_cast<const char*>(read.data()), static_cast<qsizetype>(read.size()));
     images.held =
@@ -143,8 +141,7 @@ bool RunSession(std::uintptr_t resource, std::uint32_t interfaceType, CCfgWaitDl
     if (working == nullptr || !scratch) {
         return false;
     }
-    CfgRecord reference = *g_pReferenceCfg;
-    CfgEncode(&reference, read);
+    read = CfgEncoded(*g_pReferenceCfg);
     RunGeneralSheet(wait);
     return true;
 }

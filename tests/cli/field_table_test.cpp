@@ -18,12 +18,6 @@ CfgRecord Factory() {
     return record;
 }
 
-CfgImage Encoded(CfgRecord record) {
-    CfgImage image{};
-    CfgEncode(&record, image);
-    return image;
-}
-
 CfgRecord Decoded(const CfgImage& image) {
     CfgRecord record{};
     CfgDecode(image, &record);
@@ -93,7 +87,7 @@ TEST(FieldTable, ShowsEachValueInThePagesForm) {
 // A configuration that differs in any bit of bytes 0 to 251 shows a different field, so that
 // diff and restore never call two different configurations equal.
 TEST(FieldTable, EveryBitOfTheImageShowsInSomeField) {
-    const CfgImage base = Encoded(Factory());
+    const CfgImage base = CfgEncoded(Factory());
     const auto before = cli::DescribeFields(Decoded(base));
     for (std::size_t byte = 0; byte < kCfgChecksumOffset; ++byte) {
         for (int bit = 0; bit < 8; ++bit) {

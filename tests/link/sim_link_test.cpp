@@ -53,12 +53,6 @@ std::string Hex(const CfgImage& image) {
     return text;
 }
 
-CfgImage Encoded(CfgRecord record) {
-    CfgImage image{};
-    CfgEncode(&record, image);
-    return image;
-}
-
 CfgRecord Factory() {
     CfgRecord record{};
     CfgLoadFactoryDefaults(&record);
@@ -141,7 +135,7 @@ TEST_F(SimulatedController, ReadsTheFactoryImageWritesAChangeAndReadsItBack) {
 
     CfgRecord* working = CfgOpenInstrument("GPIB-VXI0::0::INSTR");
     ASSERT_NE(working, nullptr) << (messages.empty() ? "" : messages.front());
-    EXPECT_EQ(Encoded(*working), Encoded(factory));
+    EXPECT_EQ(CfgEncoded(*working), CfgEncoded(factory));
 
     working->gpibPrimaryAddr = static_cast<std::uint8_t>((factory.gpibPrimaryAddr + 7) % 31);
     working->userCiVarAddr[5] = 0x00345678;
@@ -149,12 +143,12 @@ TEST_F(SimulatedController, ReadsTheFactoryImageWritesAChangeAndReadsItBack) {
     EXPECT_TRUE(CfgWriteConfig(working));
     CfgCloseInstrument();
     EXPECT_EQ(g_hVisaLib, nullptr);
-    EXPECT_EQ(Stored(), Encoded(changed));
+    EXPECT_EQ(Stored(), CfgEncoded(changed));
 
     // The library is loaded afresh and the controller answers from its stored state.
     working = CfgOpenInstrument("GPIB-VXI0::0::INSTR");
     ASSERT_NE(working, nullptr) << (messages.empty() ? "" : messages.front());
-    EXPECT_EQ(Encoded(*working), Encoded(changed));
+    EXPECT_EQ(CfgEncoded(*working), CfgEncoded(changed));
     EXPECT_EQ(working->gpibPrimaryAddr, changed.gpibPrimaryAddr);
     CfgCloseInstrument();
 
@@ -162,7 +156,7 @@ TEST_F(SimulatedController, ReadsTheFactoryImageWritesAChangeAndReadsItBack) {
     EXPECT_TRUE(FailedCalls().empty()) << FailedCalls().front();
     EXPECT_EQ(Written(),
               (std::vector<std::string>{"2a49444e3f", "434f4e46", "38",                // open
-                                        "39", Hex(Encoded(changed)), "35", "0a",       // write
+                                        "39", Hex(CfgEncoded(changed)), "35", "0a",    // write
                                         "36", "02",                                    // close
                                         "2a49444e3f", "434f4e46", "38", "36", "02"})); // again
     EXPECT_EQ(sleeper.requested, (std::vector<unsigned>{300, 2000, 500, 250, 250, 10000, 250, 1000,
@@ -197,7 +191,7 @@ TEST_F(SimulatedController, AFailedWriteKeepsTheStoredImageAndIsSentAgainLater) 
     // The controller still holds the factory configuration.
     working = CfgOpenInstrument("GPIB-VXI0::0::INSTR");
     ASSERT_NE(working, nullptr);
-    EXPECT_EQ(Encoded(*working), Encoded(Factory()));
+    EXPECT_EQ(CfgEncoded(*working), CfgEncoded(Factory()));
 }
 
 struct Failure {

@@ -22,12 +22,6 @@ const std::vector<std::string> kWriteExchange = {
     "sleep 250",
 };
 
-CfgImage Encoded(CfgRecord record) {
-    CfgImage image{};
-    CfgEncode(&record, image);
-    return image;
-}
-
 std::vector<ViByte> Bytes(const CfgImage& image) {
     return {image.begin(), image.end()};
 }
@@ -51,7 +45,7 @@ protected:
 TEST_F(Write, SendsAnnounceImageFiveAndLineFeedWithTheirWaits) {
     working->gpibPrimaryAddr = 17;
     working->a24Base = 0x00200000;
-    const CfgImage expected = Encoded(*working);
+    const CfgImage expected = CfgEncoded(*working);
     const std::size_t mark = Mark();
     const std::size_t first = NextWrite();
 
@@ -65,7 +59,7 @@ TEST_F(Write, SendsAnnounceImageFiveAndLineFeedWithTheirWaits) {
     EXPECT_EQ(visa.writes[first + 3], std::vector<ViByte>{0x0A});
     EXPECT_TRUE(visa.messages.empty());
     // The reference now holds what was written.
-    EXPECT_EQ(Encoded(*g_pReferenceCfg), expected);
+    EXPECT_EQ(CfgEncoded(*g_pReferenceCfg), expected);
     EXPECT_EQ(g_pWorkingCfg, working);
 }
 
@@ -99,7 +93,7 @@ TEST_F(Write, AnotherRecordBecomesTheWorkingRecord) {
     EXPECT_EQ(g_pWorkingCfg, working) << "the session keeps its own record";
     EXPECT_EQ(working->gpibPrimaryAddr, 4);
     ASSERT_EQ(visa.writes.size(), first + 4);
-    EXPECT_EQ(visa.writes[first + 1], Bytes(Encoded(edited)));
+    EXPECT_EQ(visa.writes[first + 1], Bytes(CfgEncoded(edited)));
 }
 
 TEST_F(Write, ANullRecordSendsNothing) {
@@ -146,7 +140,7 @@ TEST_P(WriteFails, StopsShowsItsMessageAndKeepsTheReference) {
     const WriteFailure& failure = GetParam();
     const CfgRecord referenceBefore = *g_pReferenceCfg;
     working->gpibPrimaryAddr = 21;
-    const CfgImage expected = Encoded(*working);
+    const CfgImage expected = CfgEncoded(*working);
     visa.writeStatus = {{NextWrite() + failure.failingWrite, failure.status}};
     std::size_t mark = Mark();
 
@@ -167,7 +161,7 @@ TEST_P(WriteFails, StopsShowsItsMessageAndKeepsTheReference) {
     EXPECT_EQ(visa.LogSince(mark), kWriteExchange);
     EXPECT_EQ(visa.writes[first + 1], Bytes(expected));
     EXPECT_EQ(visa.messages.size(), 1U);
-    EXPECT_EQ(Encoded(*g_pReferenceCfg), expected);
+    EXPECT_EQ(CfgEncoded(*g_pReferenceCfg), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWrite, WriteFails, ::testing::ValuesIn(kWriteFailures),

@@ -11,9 +11,8 @@
 
 namespace {
 
-QByteArray Encoded(CfgRecord record) {
-    CfgImage image{};
-    CfgEncode(&record, image);
+QByteArray Encoded(const CfgRecord& record) {
+    const CfgImage image = CfgEncoded(record);
     return {reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())};
 }
 

@@ -30,7 +30,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -83,7 +82,6 @@ std::pair<QString, QString> ChangeHeaders(OperationKind kind) {
     return {QStringLiteral("On the controller"), QStringLiteral("Written")};
 }
 
-// "gpib-vxi0-1.json" for GPIB-VXI0::1::INSTR: the name a backup of it is offered.
 // "the last session ..." as the start of a sentence.
 QString Capitalised(QString text) {
     if (!text.isEmpty()) {
@@ -99,14 +97,6 @@ void Announce(QLabel* label, const QString& text) {
     label->setAccessibleName(text);
     QAccessibleEvent event(label, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
-}
-
-QString SuggestedFile(const QString& resource) {
-    QString name = resource.toLower();
-    name.remove(QStringLiteral("::instr"));
-    name.replace(QStringLiteral("::"), QStringLiteral("-"));
-    name.replace(QRegularExpression(QStringLiteral("[^a-z0-9._-]")), QStringLiteral("_"));
-    return name + QStringLiteral(".json");
 }
 
 QString JoinMissing(const std::vector<std::string>& missing) {
@@ -501,8 +491,9 @@ void MainWindow::Save() {
         return;
     }
     const QString& resource = resources.front();
-    const QString file = AskFile(QStringLiteral("Save Configuration of %1").arg(resource), true,
-                                 SuggestedFile(resource));
+    const QString file =
+        AskFile(QStringLiteral("Save Configuration of %1").arg(resource), true,
+                QString::fromStdString(cli::BackupFileName(resource.toStdString())));
     if (!file.isEmpty()) {
         StartOperation({OperationKind::Save, resource, file, false});
     }

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QVariant>
 
-#include <filesystem>
 #include <memory>
 
 namespace window {
@@ -17,22 +16,10 @@ namespace {
 // The module's interface type of a resource given by its name.
 constexpr std::uint32_t kTypeResourceName = 7;
 
-std::string DefaultModulePath() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const auto beside = self.parent_path().parent_path() / "lib" / "libqxgpibconf.so";
-        if (std::filesystem::exists(beside, error)) {
-            return beside.string();
-        }
-    }
-    return "libqxgpibconf.so";
-}
-
 } // namespace
 
 ModuleHost::ModuleHost(std::string modulePath)
-    : modulePath_(modulePath.empty() ? DefaultModulePath() : std::move(modulePath)) {}
+    : modulePath_(modulePath.empty() ? std::string("libqxgpibconf.so") : std::move(modulePath)) {}
 
 template <typename Call> ConfigureResult ModuleHost::Run(const char* function, Call&& call) {
     ConfigureResult outcome;

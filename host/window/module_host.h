@@ -28,7 +28,8 @@ struct ConfigureResult {
 
 class ModuleHost {
 public:
-    // An empty path: libqxgpibconf.so beside the program (../lib), else the library path.
+    // The module by its path, as quillon finds it (DefaultModulePath); an empty one is looked up
+    // on the library search path.
     explicit ModuleHost(std::string modulePath);
 
     ConfigureResult ConfigureInstrument(const std::string& resource);

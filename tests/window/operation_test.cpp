@@ -63,25 +63,28 @@ TEST(OperationOutcome, EachOutcomeIsSaidInAWindowSentence) {
         int status;
         const char* sentence; // its start
         bool success;
+        bool cause; // the cause the command told follows the sentence
     };
     const Case cases[] = {
-        {cli::kOutcomeVerified, 0, "Written and verified: GPIB-VXI0::1::INSTR holds", true},
-        {cli::kOutcomeNothingToWrite, 0, "Nothing to write", true},
-        {cli::kOutcomeSaved, 0, "Saved the configuration of GPIB-VXI0::1::INSTR in a.json", true},
-        {cli::kOutcomeEqual, 0, "GPIB-VXI0::1::INSTR and a.json hold the same", true},
-        {cli::kOutcomeDifferent, 1, "GPIB-VXI0::1::INSTR and a.json differ", false},
-        {cli::kOutcomeNotVerified, 1, "Written but not verified", false},
-        {cli::kOutcomeRefused, 1, "Refused", false},
-        {cli::kOutcomeInUse, 1, "GPIB-VXI0::1::INSTR is in use", false},
-        {cli::kOutcomeFailed, 1, "Failed: the cause", false},
-        {cli::kOutcomeInterrupted, 130, "Interrupted", false},
+        {cli::kOutcomeVerified, 0, "Written and verified: GPIB-VXI0::1::INSTR holds", true, false},
+        {cli::kOutcomeNothingToWrite, 0, "Nothing to write", true, false},
+        {cli::kOutcomeSaved, 0, "Saved the configuration of GPIB-VXI0::1::INSTR in a.json", true,
+         false},
+        {cli::kOutcomeEqual, 0, "GPIB-VXI0::1::INSTR and a.json hold the same", true, false},
+        {cli::kOutcomeDifferent, 1, "GPIB-VXI0::1::INSTR and a.json differ", false, false},
+        {cli::kOutcomeNotVerified, 1, "Written but not verified", false, true},
+        {cli::kOutcomeRefused, 1, "Refused", false, true},
+        {cli::kOutcomeInUse, 1, "GPIB-VXI0::1::INSTR is in use", false, true},
+        {cli::kOutcomeFailed, 1, "Failed: the cause", false, true},
+        {cli::kOutcomeInterrupted, 130, "Interrupted", false, true},
         {cli::kOutcomeDryRun, 0,
-         "The changes a restore of a.json would write to GPIB-VXI0::1::INSTR", true},
+         "The changes a restore of a.json would write to GPIB-VXI0::1::INSTR", true, false},
         {cli::kOutcomeNotWritten, 1, "Not written: GPIB-VXI0::1::INSTR keeps its old configuration",
-         false},
+         false, true},
         {cli::kOutcomeNotConfigurable, 1, "GPIB-VXI0::1::INSTR cannot be configured: its firmware",
-         false},
-        {cli::kOutcomeNotStarted, 1, "Not started: nothing was done to GPIB-VXI0::1::INSTR", false},
+         false, true},
+        {cli::kOutcomeNotStarted, 1, "Not started: nothing was done to GPIB-VXI0::1::INSTR", false,
+         true},
     };
     for (const Case& c : cases) {
         cli::Result result;
@@ -98,10 +101,7 @@ TEST(OperationOutcome, EachOutcomeIsSaidInAWindowSentence) {
                                     outcome);
         EXPECT_TRUE(sentence.startsWith(QLatin1String(c.sentence))) << sentence.toStdString();
         EXPECT_EQ(window::OutcomeIsSuccess(outcome), c.success) << c.outcome;
-        // A trouble tells its cause.
-        EXPECT_EQ(sentence.contains(QLatin1String("the cause")),
-                  !c.success && c.status != 0 && std::string(c.outcome) != "different")
-            << c.outcome;
+        EXPECT_EQ(sentence.contains(QLatin1String("the cause")), c.cause) << c.outcome;
     }
 }
 

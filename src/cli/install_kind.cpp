@@ -1,21 +1,12 @@
 #include "cli/install_kind.h"
 
 #include "cli/controller.h"
+#include "platform/module_folder.h"
 
 #include <filesystem>
 #include <system_error>
 
 namespace cli {
-namespace {
-
-// The folder of the running program; empty when the system does not tell.
-std::filesystem::path ProgramFolder() {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : self.parent_path();
-}
-
-} // namespace
 
 std::string NoVisaLibraryAdvice() {
     const std::string library = VisaLibraryName();
@@ -23,7 +14,8 @@ std::string NoVisaLibraryAdvice() {
                          " on the library search path, or name a library of another name or "
                          "folder with quillon --visa-library PATH (or the key visa-library in "
                          "~/.config/tessel/libraries.conf).";
-    const std::filesystem::path bin = ProgramFolder();
+    // This code is linked into the program: its folder is the program's.
+    const std::filesystem::path bin = platform::ThisModuleFolder();
     std::error_code error;
     if (!bin.empty() && std::filesystem::exists(bin.parent_path() / "CMakeCache.txt", error)) {
         // A source build: its own simulated controller, and the name it binds.

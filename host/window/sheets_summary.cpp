@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 namespace window {
 namespace {
@@ -23,37 +24,41 @@ bool Decoded(const QByteArray& bytes, CfgRecord* record) {
 // At most this many changes are named in the sentence; the table below it lists them all.
 constexpr std::size_t kNamedChanges = 3;
 
-QString ChangeList(const std::vector<cli::FieldChange>& changes) {
+QString ChangeList(const std::vector<FieldChangeText>& changes) {
     QStringList parts;
-    for (const cli::FieldChange& change : changes) {
+    for (const FieldChangeText& change : changes) {
         if (static_cast<std::size_t>(parts.size()) == kNamedChanges) {
             parts << QStringLiteral("and %1 more").arg(changes.size() - kNamedChanges);
             break;
         }
-        parts << QStringLiteral("%1: %2: %3 -> %4")
-                     .arg(QString::fromStdString(change.page), QString::fromStdString(change.name),
-                          QString::fromStdString(change.before),
-                          QString::fromStdString(change.after));
+        parts << ChangeText(change);
     }
     return parts.join(QStringLiteral(", "));
 }
 
-} // namespace
-
-std::vector<FieldChangeText> SheetsChanges(const ConfigureResult& result) {
+// The fields the session changed; nothing when the module told no images.
+std::optional<std::vector<FieldChangeText>> Changes(const ConfigureResult& result) {
     CfgRecord read{};
     CfgRecord held{};
-    std::vector<FieldChangeText> changes;
-    if (result.writeFailed || !Decoded(result.imageRead, &read) ||
-        !Decoded(result.imageHeld, &held)) {
-        return changes;
+    if (!Decoded(result.imageRead, &read) || !Decoded(result.imageHeld, &held)) {
+        return std::nullopt;
     }
+    std::vector<FieldChangeText> changes;
     for (const cli::FieldChange& change : cli::DiffFields(read, held)) {
         changes.push_back({QString::fromStdString(change.page), QString::fromStdString(change.name),
                            QString::fromStdString(change.before),
                            QString::fromStdString(change.after)});
     }
     return changes;
+}
+
+} // namespace
+
+std::vector<FieldChangeText> SheetsChanges(const ConfigureResult& result) {
+    if (result.writeFailed) {
+        return {};
+    }
+    return Changes(result).value_or(std::vector<FieldChangeText>{});
 }
 
 QString SheetsSummary(const QString& resource, const ConfigureResult& result, bool* good) {
@@ -73,21 +78,19 @@ QString SheetsSummary(const QString& resource, const ConfigureResult& result, bo
                               "one; Save Configuration reads what it holds.")
             .arg(resource);
     }
-    CfgRecord read{};
-    CfgRecord held{};
     *good = true;
-    if (!Decoded(result.imageRead, &read) || !Decoded(result.imageHeld, &held)) {
+    const std::optional<std::vector<FieldChangeText>> changes = Changes(result);
+    if (!changes) {
         return QStringLiteral("The configuration of %1 is closed.").arg(resource);
     }
-    const std::vector<cli::FieldChange> changes = cli::DiffFields(read, held);
-    if (changes.empty()) {
+    if (changes->empty()) {
         return QStringLiteral("Nothing was written to %1.").arg(resource);
     }
-    const int count = static_cast<int>(changes.size());
+    const int count = static_cast<int>(changes->size());
     return QStringLiteral("Written: %1 %2 changed on %3 (%4).")
         .arg(count)
         .arg(count == 1 ? QStringLiteral("field") : QStringLiteral("fields"), resource,
-             ChangeList(changes));
+             ChangeList(*changes));
 }
 
 } // namespace window

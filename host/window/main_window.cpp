@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "change_table.h"
 #include "configuration_view.h"
 #include "interface_list.h"
 #include "operation_runner.h"
@@ -770,13 +771,7 @@ void MainWindow::ShowChanges(const QString& before, const QString& after,
     table->setHorizontalHeaderItem(3, new QTableWidgetItem(before));
     table->setHorizontalHeaderItem(4, new QTableWidgetItem(after));
     for (const ControllerChange& entry : changes) {
-        const int row = table->rowCount();
-        table->insertRow(row);
-        const QString cells[] = {entry.resource, entry.change.page, entry.change.name,
-                                 entry.change.before, entry.change.after};
-        for (int column = 0; column < static_cast<int>(std::size(cells)); ++column) {
-            table->setItem(row, column, new QTableWidgetItem(cells[column]));
-        }
+        AppendChangeRow(table, entry.resource, entry.change);
     }
     table->resizeColumnsToContents();
     table->setVisible(!changes.empty());

@@ -2,11 +2,11 @@
 
 #include "ui_restore_confirmation.h"
 
+#include "change_table.h"
+
 #include <QCheckBox>
-#include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QTableWidgetItem>
 
 #include <algorithm>
 #include <utility>
@@ -14,8 +14,6 @@
 namespace window {
 
 namespace {
-
-enum Column { kController, kPage, kField, kHeld, kInFile };
 
 QString FieldCount(int count) {
     return count == 1 ? QStringLiteral("1 field changes")
@@ -75,8 +73,6 @@ void RestoreConfirmation::Show() {
     QStringList sentences;
     QTableWidget* table = ui_->changesTable;
     table->setRowCount(0);
-    QFont marked = table->font();
-    marked.setBold(true);
     for (const Target& target : targets_) {
         int count = 0;
         bool addresses = false;
@@ -88,18 +84,7 @@ void RestoreConfirmation::Show() {
                 }
             }
             ++count;
-            const int row = table->rowCount();
-            table->insertRow(row);
-            const QString cells[] = {target.resource, change.page, change.name, change.before,
-                                     change.after};
-            for (int column = 0; column < static_cast<int>(std::size(cells)); ++column) {
-                auto* item = new QTableWidgetItem(cells[column]);
-                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-                if (column == kInFile) {
-                    item->setFont(marked); // what the restore writes
-                }
-                table->setItem(row, column, item);
-            }
+            AppendChangeRow(table, target.resource, change, true); // in bold what it writes
         }
         QString sentence = count == 0
                                ? QStringLiteral("%1: nothing changes").arg(target.resource)

@@ -1,11 +1,11 @@
 #include "configuration_view.h"
 
+#include "shown_text.h"
 #include "ui_configuration_view.h"
 
 #include "cli/backup_file.h"
 #include "cli/field_table.h"
 #include "cli/file_io.h"
-#include "cli/outside_text.h"
 #include "cli/rack.h"
 #include "config/cfg_image.h"
 
@@ -17,13 +17,7 @@
 
 namespace window {
 
-namespace {
-
-QString Outside(const std::string& text) {
-    return QString::fromStdString(cli::EscapeControls(text));
-}
-
-} // namespace
+namespace {} // namespace
 
 ConfigurationView::ConfigurationView(const QString& resource, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::ConfigurationView>()), resource_(resource) {
@@ -51,7 +45,7 @@ bool ConfigurationView::Load(const std::string& backupText, QString* error) {
     CfgDecode(backup.image, &record);
     ui_->identityLabel->setText(
         QStringLiteral("%1: %2, read at %3")
-            .arg(resource_, Outside(backup.identification).trimmed(), Outside(backup.time)));
+            .arg(resource_, Shown(backup.identification).trimmed(), Shown(backup.time)));
     QTableWidget* table = ui_->fieldsTable;
     table->setRowCount(0);
     QFont pageFont = table->font();

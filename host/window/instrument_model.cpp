@@ -3,7 +3,7 @@
 #include "cli/controller_name.h"
 #include "cli/status_name.h"
 
-#include "cli/outside_text.h"
+#include "shown_text.h"
 
 #include <QBrush>
 #include <QColor>
@@ -13,10 +13,6 @@
 namespace window {
 
 namespace {
-
-QString Outside(const std::string& text) {
-    return QString::fromStdString(cli::EscapeControls(text));
-}
 
 RowState StateOf(cli::InstrumentVerdict verdict) {
     switch (verdict) {
@@ -36,17 +32,17 @@ RowState StateOf(cli::InstrumentVerdict verdict) {
 
 // Why an instrument gave no answer, by the status of the call that failed, in a window's words.
 QString NoAnswerText(const cli::InstrumentAnswer& answer) {
-    const QString name = Outside(answer.resource);
+    const QString name = Shown(answer.resource);
     switch (answer.status) {
     case VI_ERROR_RSRC_NFOUND:
         return QStringLiteral("no instrument answers at %1").arg(name);
     case VI_ERROR_INV_RSRC_NAME:
         return QStringLiteral("%1 is not a VISA resource name").arg(name);
     case VI_SUCCESS:
-        return QStringLiteral("no answer (%1)").arg(Outside(answer.problem));
+        return QStringLiteral("no answer (%1)").arg(Shown(answer.problem));
     default:
         return QStringLiteral("no answer (%1)")
-            .arg(Outside(cli::ExplainVisaStatus(answer.status, answer.resource)));
+            .arg(Shown(cli::ExplainVisaStatus(answer.status, answer.resource)));
     }
 }
 
@@ -90,19 +86,19 @@ QVariant InstrumentModel::data(const QModelIndex& index, int role) const {
     case kResource:
         return r.kind == RowKind::Interface
                    ? QStringLiteral("%1 (key %2)").arg(r.resource).arg(r.key)
-                   : QString::fromStdString(cli::EscapeControls(r.resource.toStdString())) +
-                         (r.alias.isEmpty() ? QString()
-                                            : QStringLiteral(" (%1)").arg(QString::fromStdString(
-                                                  cli::EscapeControls(r.alias.toStdString()))));
+                   : Shown(r.resource.toStdString()) +
+                         (r.alias.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" (%1)").arg(Shown(r.alias.toStdString())));
     case kManufacturer:
         return r.kind == RowKind::Interface ? QStringLiteral("GPIB interface")
-                                            : Outside(r.answer.manufacturer);
+                                            : Shown(r.answer.manufacturer);
     case kModel:
-        return Outside(r.answer.model);
+        return Shown(r.answer.model);
     case kSerial:
-        return Outside(r.answer.serial);
+        return Shown(r.answer.serial);
     case kFirmware:
-        return Outside(r.answer.firmware);
+        return Shown(r.answer.firmware);
     case kStatus:
         return StatusText(r);
     default:
@@ -142,11 +138,11 @@ QString InstrumentModel::StatusText(const InstrumentRow& row) {
         return state;
     }
     // A session that died in configuration mode is news whatever the row can do now.
-    return state + QStringLiteral("; ") + Outside(row.answer.abandoned);
+    return state + QStringLiteral("; ") + Shown(row.answer.abandoned);
 }
 
 QString InstrumentModel::StateText(const InstrumentRow& row) {
-    const QString problem = Outside(row.answer.problem);
+    const QString problem = Shown(row.answer.problem);
     switch (row.state) {
     case RowState::Identifying:
         return QStringLiteral("identifying...");
@@ -231,7 +227,7 @@ void InstrumentModel::SetInterfaces(const std::vector<Interface>& interfaces) {
     for (const Interface& entry : interfaces) {
         InstrumentRow r;
         r.kind = RowKind::Interface;
-        r.resource = QString::fromStdString(cli::EscapeControls(entry.name));
+        r.resource = Shown(entry.name);
         r.key = entry.key;
         r.state = RowState::Interface;
         rows_.push_back(std::move(r));

@@ -8,11 +8,11 @@
 #include "restore_confirmation.h"
 #include "search_job.h"
 #include "sheets_summary.h"
+#include "shown_text.h"
 #include "ui_main_window.h"
 
 #include "cli/file_io.h"
 #include "cli/install_kind.h"
-#include "cli/outside_text.h"
 #include "cli/rack.h"
 
 #include <QAccessible>
@@ -218,8 +218,7 @@ void MainWindow::OnLibrary(const cli::VisaLibraryReport& report,
     } else {
         text += QStringLiteral(" (%1)").arg(QString::fromStdString(report.path));
         if (!report.manufacturer.empty()) {
-            text += QStringLiteral(", %1").arg(
-                QString::fromStdString(cli::EscapeControls(report.manufacturer)));
+            text += QStringLiteral(", %1").arg(Shown(report.manufacturer));
         }
         if (!report.version.empty()) {
             text += QStringLiteral(" %1").arg(QString::fromStdString(report.version));

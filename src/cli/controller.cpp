@@ -8,8 +8,6 @@
 #include "link/session_state.h"
 #include "platform/library.h"
 
-#include <cstdint>
-#include <cstdlib>
 #include <utility>
 
 namespace cli {
@@ -32,20 +30,17 @@ MessageSink g_sink;
 std::string g_resource;        // the controller of the command, for the statuses' meanings
 SessionLock* g_lock = nullptr; // the lock of the open controller, marked in configuration mode
 
-// A status the link names ("... returned 0xbfff0011") is told by its name and meaning too.
 void Tell(const std::string& text) {
-    if (!g_sink) {
-        return;
+    if (g_sink) {
+        g_sink(text);
     }
-    g_sink(text);
-    const std::size_t at = text.find("returned 0x");
-    if (at == std::string::npos) {
-        return;
-    }
-    const unsigned long status = std::strtoul(text.c_str() + at + 11, nullptr, 16);
-    if (status >= 0x80000000UL && status <= 0xFFFFFFFFUL) {
-        g_sink(ExplainVisaStatus(static_cast<ViStatus>(static_cast<std::uint32_t>(status)),
-                                 g_resource));
+}
+
+// The status of a failed VISA call, told after the message that names it in hex, by its name
+// and what it means for the controller of the command.
+void TellStatus(ViStatus status) {
+    if (g_sink) {
+        g_sink(ExplainVisaStatus(status, g_resource));
     }
 }
 
@@ -60,10 +55,11 @@ void ConnectLink(Progress& progress, MessageSink sink) {
     CfgLinkEnvironment environment;
     environment.loader = &platform::SystemLibraryLoader();
     environment.sleeper = &progress;
-    environment.showMessage = [](const std::string& text) { Tell(text); };
+    environment.showMessage = Tell;
     // The link's causes (a library that cannot be loaded or lacks a function, a bad name, a
     // failed call) go the same way as its messages, once, clear of the progress bar.
-    environment.reportCause = [](const std::string& text) { Tell(text); };
+    environment.reportCause = Tell;
+    environment.visaFailed = TellStatus;
     environment.visaLibraryName = TESSEL_VISA_LIBRARY;
     environment.configModeChanged = [](bool inConfigMode) {
         if (g_lock != nullptr) {

@@ -34,6 +34,13 @@ void Show(const std::string& text) {
     }
 }
 
+// After the message or cause of a failed VISA call: its status, for a host that explains it.
+void TellFailed(ViStatus status) {
+    if (status < VI_SUCCESS && g_linkEnvironment.visaFailed) {
+        g_linkEnvironment.visaFailed(status);
+    }
+}
+
 void Wait(unsigned milliseconds) {
     if (milliseconds == 0) {
         return;
@@ -77,6 +84,7 @@ bool SendAndWait(const CfgCommand& command) {
     if (status < VI_SUCCESS) {
         CfgReportCause(
             CfgFormat("viWrite of %s returned 0x%x", Shown(command.bytes).c_str(), Hex(status)));
+        TellFailed(status);
     }
     Wait(command.waitMs);
     return status >= VI_SUCCESS;
@@ -87,6 +95,7 @@ bool Close(ViSession session) {
     if (status < VI_SUCCESS) {
         CfgReportCause(
             CfgFormat("viClose(%u) returned 0x%x", static_cast<unsigned>(session), Hex(status)));
+        TellFailed(status);
     }
     return status >= VI_SUCCESS;
 }
@@ -135,12 +144,14 @@ bool ReopenAndLeave(const char* name) {
     ViStatus status = g_visa.viOpenDefaultRM(&g_viDefaultRM);
     if (status < VI_SUCCESS) {
         CfgReportCause(CfgFormat("viOpenDefaultRM returned 0x%x", Hex(status)));
+        TellFailed(status);
         g_viDefaultRM = 0;
         return false;
     }
     status = g_visa.viOpen(g_viDefaultRM, name, kCfgOpenAccessMode, kCfgOpenTimeout, &g_viInstr);
     if (status < VI_SUCCESS) {
         CfgReportCause(CfgFormat("viOpen of %s returned 0x%x", name, Hex(status)));
+        TellFailed(status);
         g_viInstr = 0;
         CloseSessions();
         return false;
@@ -156,6 +167,7 @@ bool WriteFailed(ViStatus status, const CfgRecord& referenceBefore) {
     g_writeFailed = true;
     *g_pReferenceCfg = referenceBefore;
     Show(CfgFormat(kCfgMsgImageWrite, Hex(status)));
+    TellFailed(status);
     return false;
 }
 
@@ -223,17 +235,20 @@ bool CfgIdentifyInstrument(const char* name) {
     ViStatus status = g_visa.viOpenDefaultRM(&g_viDefaultRM);
     if (status < VI_SUCCESS) {
         Show(CfgFormat(kCfgMsgOpenDefaultRM, Hex(status)));
+        TellFailed(status);
         return false;
     }
     status = g_visa.viOpen(g_viDefaultRM, name, kCfgOpenAccessMode, kCfgOpenTimeout, &g_viInstr);
     if (status < VI_SUCCESS) {
         Show(CfgFormat(kCfgMsgOpen, name, Hex(status)));
+        TellFailed(status);
         return false;
     }
 
     status = Send(kCfgCmdIdentify);
     if (status < VI_SUCCESS) {
         Show(CfgFormat(kCfgMsgIdnWrite, Hex(status)));
+        TellFailed(status);
         return false;
     }
     Wait(kCfgCmdIdentify.waitMs);
@@ -242,6 +257,7 @@ bool CfgIdentifyInstrument(const char* name) {
         g_visa.viRead(g_viInstr, reinterpret_cast<ViBuf>(reply), kCfgReplyReadCount, &replyCount);
     if (status < VI_SUCCESS) {
         Show(CfgFormat(kCfgMsgIdnRead, Hex(status)));
+        TellFailed(status);
         return false;
     }
     g_identification.reply = reply;
@@ -293,6 +309,7 @@ bool CfgReadConfig() {
     // Only a whole image is decoded: anything less is never shown or written back.
     if (status < VI_SUCCESS || count != kCfgImageReadCount) {
         Show(CfgFormat(kCfgMsgImageRead, Hex(status), count));
+        TellFailed(status);
         return false;
     }
     CfgDecode(image, g_pWorkingCfg);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/cfg_record.h"
+#include "link/visa.h"
 #include "platform/library.h"
 #include "platform/sleeper.h"
 
@@ -26,6 +27,9 @@ struct CfgLinkEnvironment {
     // Told true just before "CONF" goes out and false once "6" and STX have: a host that must
     // know whether a controller may be in configuration mode (to mark its lock) listens here.
     std::function<void(bool inConfigMode)> configModeChanged;
+    // Told the status of each VISA call that failed, just after the message or cause that
+    // names it: a host that explains statuses takes them here rather than from the text.
+    std::function<void(ViStatus status)> visaFailed;
 };
 
 // Set once before a session; the link keeps a copy.

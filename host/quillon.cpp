@@ -449,7 +449,7 @@ int SetOrApply(const Context& c, const std::string& command, const std::string& 
             return cli::InterruptedExitStatus(cli::Interrupted());
         }
         for (std::size_t i = 0; i < planned.size() && i < children.size(); ++i) {
-            if (planned[i].outcome == cli::kOutcomeRefused) {
+            if (planned[i].outcome == cli::Outcome::Refused) {
                 children[i].known = planned[i];
                 children[i].known->seconds = 0;
             }

@@ -662,7 +662,7 @@ void MainWindow::ShowSteps() {
 void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcome) {
     const OperationRequest& request = runner->request();
     const bool preview =
-        request.kind == OperationKind::Preview && outcome.outcome == QLatin1String("dry run");
+        request.kind == OperationKind::Preview && outcome.outcome == cli::Outcome::DryRun;
     steps_.erase(request.resource);
     if (preview && endSignal_ == 0) {
         // Nothing is done yet: the restore waits for the person's answer.
@@ -677,7 +677,7 @@ void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcom
         if (steps_.empty()) {
             ui_->operationProgress->setValue(ui_->operationProgress->maximum());
             Announce(ui_->stepLabel,
-                     QStringLiteral("%1: done (%2)").arg(request.resource, outcome.outcome));
+                     QStringLiteral("%1: done (%2)").arg(request.resource, OutcomeName(outcome)));
         } else {
             ShowSteps();
         }
@@ -693,15 +693,15 @@ void MainWindow::OnEnded(OperationRunner* runner, const OperationOutcome& outcom
 
     if (!preview) {
         const bool shown =
-            request.kind == OperationKind::Show && outcome.outcome == QLatin1String("saved");
-        model_.SetOutcome(request.resource, shown ? QStringLiteral("read") : outcome.outcome,
+            request.kind == OperationKind::Show && outcome.outcome == cli::Outcome::Saved;
+        model_.SetOutcome(request.resource, shown ? QStringLiteral("read") : OutcomeName(outcome),
                           OutcomeSentence(request, outcome), OutcomeIsSuccess(outcome));
     }
     if (request.batch != 0) {
         EndedInBatch(request, outcome);
     } else {
         ShowOutcome(DetailedSentence(request, outcome), OutcomeIsSuccess(outcome));
-        if (request.kind == OperationKind::Show && outcome.outcome == QLatin1String("saved") &&
+        if (request.kind == OperationKind::Show && outcome.outcome == cli::Outcome::Saved &&
             endSignal_ == 0) {
             OpenConfigurationView(request);
         }
@@ -724,7 +724,7 @@ void MainWindow::EndedInBatch(const OperationRequest& request, const OperationOu
     if (request.kind == OperationKind::Preview) {
         batch.previews[request.resource] = outcome;
     }
-    if (request.kind != OperationKind::Preview || outcome.outcome != QLatin1String("dry run")) {
+    if (request.kind != OperationKind::Preview || outcome.outcome != cli::Outcome::DryRun) {
         batch.sentences[request.resource] = DetailedSentence(request, outcome);
         batch.ended[request.resource] = outcome;
         batch.kind = request.kind;
@@ -782,7 +782,7 @@ void MainWindow::ConfirmRestore(int id) {
     QStringList names;
     for (const QString& resource : batch.resources) {
         const OperationOutcome& outcome = batch.previews[resource];
-        if (outcome.outcome != QLatin1String("dry run")) {
+        if (outcome.outcome != cli::Outcome::DryRun) {
             continue;
         }
         names << resource;

@@ -111,7 +111,7 @@ OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool
     report.TakeText(err.toStdString());
     const cli::Result result = report.Conclude(task, {crashed, exitCode}, out.toStdString());
     OperationOutcome outcome;
-    outcome.outcome = QString::fromStdString(result.outcome);
+    outcome.outcome = result.outcome;
     outcome.exitStatus = result.exitStatus;
     outcome.message = Texts(result.messages).join(QLatin1Char('\n'));
     // The window says "Warning:" itself.
@@ -129,10 +129,12 @@ OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool
 }
 
 bool OutcomeIsSuccess(const OperationOutcome& outcome) {
-    static const QStringList kGood{QStringLiteral("verified"), QStringLiteral("nothing to write"),
-                                   QStringLiteral("dry run"), QStringLiteral("saved"),
-                                   QStringLiteral("equal")};
-    return kGood.contains(outcome.outcome);
+    return cli::Succeeded(outcome.outcome, outcome.exitStatus);
+}
+
+QString OutcomeName(const OperationOutcome& outcome) {
+    const std::string_view name = cli::OutcomeName(outcome.outcome);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 QString ChangeText(const FieldChangeText& change) {
@@ -141,49 +143,12 @@ QString ChangeText(const FieldChangeText& change) {
 }
 
 QString OutcomeSentence(const OperationRequest& request, const OperationOutcome& outcome) {
-    struct Sentence {
-        const char* outcome;
-        const char* text; // %1 the controller, %2 the file
-    };
-    static constexpr Sentence kSentences[] = {
-        {"verified", "Written and verified: %1 holds the configuration of %2."},
-        {"nothing to write", "Nothing to write: %1 holds the configuration of %2 already."},
-        {"dry run", "The changes a restore of %2 would write to %1."},
-        {"saved", "Saved the configuration of %1 in %2."},
-        {"equal", "%1 and %2 hold the same configuration."},
-        {"different", "%1 and %2 differ."},
-        {"not written", "Not written: %1 keeps its old configuration."},
-        {"not verified", "Written but not verified: the read-back from %1 failed; compare it "
-                         "with %2 to see what it holds."},
-        {"refused", "Refused: %2 holds values the pages refuse; nothing was written to %1."},
-        {"in use", "%1 is in use by another session; nothing was done."},
-        {"interrupted", "Interrupted; %1 left configuration mode."},
-        {"not configurable", "%1 cannot be configured: its firmware is too old."},
-        {"not started", "Not started: nothing was done to %1."},
-    };
-    if (request.kind == OperationKind::Show && outcome.outcome == QLatin1String("saved")) {
+    if (request.kind == OperationKind::Show && outcome.outcome == cli::Outcome::Saved) {
         return QStringLiteral("Read the configuration of %1.").arg(request.resource);
     }
-    QString sentence = QStringLiteral("Failed: %1");
-    for (const Sentence& entry : kSentences) {
-        if (outcome.outcome == QLatin1String(entry.outcome)) {
-            // Some sentences name the controller alone.
-            const QString text = QString::fromLatin1(entry.text);
-            sentence = text.contains(QLatin1String("%2")) ? text.arg(request.resource, request.file)
-                                                          : text.arg(request.resource);
-            break;
-        }
-    }
-    if (sentence.startsWith(QLatin1String("Failed"))) {
-        return sentence.arg(
-            outcome.message.isEmpty()
-                ? QStringLiteral("quillon ended with status %1").arg(outcome.exitStatus)
-                : outcome.message);
-    }
-    const bool saysWhy = !OutcomeIsSuccess(outcome) &&
-                         outcome.outcome != QLatin1String("different") &&
-                         !outcome.message.isEmpty();
-    return saysWhy ? sentence + QLatin1Char('\n') + outcome.message : sentence;
+    return QString::fromStdString(cli::WindowSentence(
+        outcome.outcome, request.resource.toStdString(), request.file.toStdString(),
+        outcome.message.toStdString(), outcome.exitStatus));
 }
 
 double ExpectedSeconds(OperationKind kind) {

@@ -4,6 +4,8 @@
 // its outcome, read from the JSON document it prints with --json.
 #pragma once
 
+#include "cli/outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,10 +46,7 @@ struct FieldChangeText {
 };
 
 struct OperationOutcome {
-    // One of the command line's outcomes: "verified", "nothing to write", "dry run", "not
-    // written", "not verified", "refused", "in use", "failed", "interrupted", "saved",
-    // "equal", "different".
-    QString outcome = QStringLiteral("failed");
+    cli::Outcome outcome = cli::Outcome::Failed;
     int exitStatus = 1;
     QString message; // the causes the command told, one a line
     std::vector<FieldChangeText> changes;
@@ -68,6 +67,9 @@ QString OutcomeSentence(const OperationRequest& request, const OperationOutcome&
 
 // The outcome succeeded (nothing for the person to act on).
 bool OutcomeIsSuccess(const OperationOutcome& outcome);
+
+// The outcome's name, as the command line's --json gives it: "dry run".
+QString OutcomeName(const OperationOutcome& outcome);
 
 // "VXI: Logical Address: 5 -> 0"
 QString ChangeText(const FieldChangeText& change);

@@ -184,7 +184,7 @@ Result ChildReport::Conclude(const ChildTask& task, const ChildEnd& end, const s
     if (!parsed) {
         result.changes = plan_;
     }
-    result.outcome = kOutcomeFailed;
+    result.outcome = Outcome::Failed;
     result.signal = end.signaled ? SignalName(end.number) : std::string();
     result.exitStatus = end.signaled ? 128 + end.number : end.number != 0 ? end.number : 1;
     result.messages.push_back(EndText(task, end, parsed, reported, !step_.empty(), planned_));

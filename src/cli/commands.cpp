@@ -58,40 +58,52 @@ std::optional<std::uintptr_t> ParsePackedAddress(std::string_view board, std::st
 
 namespace {
 
-// A cause, warning or note on standard error, kept in the result too.
-void Fail(const CommandIo& io, const std::string& text) {
+// What a line told on standard error is: the cause of the outcome, or an aside beside it.
+enum class Told { Cause, Warning, Note };
+
+// Tells text on standard error and keeps it in the result: a cause among its messages, a
+// warning or a note, with its word in front, among its warnings.
+void Tell(const CommandIo& io, Told kind, const std::string& text) {
+    const char* word = kind == Told::Warning ? "warning: " : kind == Told::Note ? "note: " : "";
+    const std::string line = word + text;
     io.progress->ClearLine();
-    Write(io.err, "quillon: " + text + "\n");
-    const bool aside = text.rfind("warning: ", 0) == 0 || text.rfind("note: ", 0) == 0;
-    (aside ? io.result->warnings : io.result->messages).push_back(text);
+    Write(io.err, "quillon: " + line + "\n");
+    (kind == Told::Cause ? io.result->messages : io.result->warnings).push_back(line);
+}
+
+void Cause(const CommandIo& io, const std::string& text) {
+    Tell(io, Told::Cause, text);
+}
+
+void Warn(const CommandIo& io, const std::string& text) {
+    Tell(io, Told::Warning, text);
+}
+
+void Note(const CommandIo& io, const std::string& text) {
+    Tell(io, Told::Note, text);
 }
 
 // The command's outcome and exit status; returns the status.
-int Outcome(const CommandIo& io, const char* outcome, int status) {
+int SetOutcome(const CommandIo& io, Outcome outcome, int status) {
     io.result->outcome = outcome;
     io.result->exitStatus = status;
     return status;
-}
-
-// A name or text from outside, as printed.
-std::string Shown(const std::string& text) {
-    return EscapeControls(text);
 }
 
 bool ReadBackupFile(const CommandIo& io, const std::string& path, Backup* backup) {
     std::string text;
     std::string error;
     if (!ReadFile(path, &text, &error)) {
-        Fail(io, error);
+        Cause(io, error);
         return false;
     }
     std::vector<std::string> warnings;
     if (!BackupFromJson(text, backup, &error, &warnings)) {
-        Fail(io, Shown(path) + ": " + error);
+        Cause(io, EscapeControls(path) + ": " + error);
         return false;
     }
     for (const std::string& warning : warnings) {
-        Fail(io, "note: " + Shown(path) + ": " + warning);
+        Note(io, EscapeControls(path) + ": " + warning);
     }
     return true;
 }
@@ -101,60 +113,61 @@ bool ReadBackupFile(const CommandIo& io, const std::string& path, Backup* backup
 int Finish(const CommandIo& io, Controller& controller, int status, int failed = kExitFailed) {
     const bool entered = controller.enteredConfigMode();
     const bool left = controller.Close();
-    const std::string name = Shown(controller.resource());
+    const std::string name = EscapeControls(controller.resource());
     if (!controller.abandoned().empty()) {
-        Fail(io, "warning: " + Shown(controller.abandoned()));
+        Warn(io, EscapeControls(controller.abandoned()));
         if (entered && left) {
-            Fail(io, "note: " + name + " has now left configuration mode");
+            Note(io, name + " has now left configuration mode");
         }
     }
     if (controller.closedAgain()) {
-        Fail(io, (left ? "note: " : "") + std::string("\"6\" or STX did not go out; ") + name +
-                     (left ? " was opened again and has left configuration mode"
-                           : " was opened again, but they did not go out either"));
+        // Left after all, it is a note beside the outcome; else it is a cause of it.
+        Tell(io, left ? Told::Note : Told::Cause,
+             "\"6\" or STX did not go out; " + name +
+                 (left ? " was opened again and has left configuration mode"
+                       : " was opened again, but they did not go out either"));
     }
     if (const int signal = Interrupted(); signal != 0) {
-        Fail(io, "interrupted; " + name +
-                     (!entered ? " was not in configuration mode"
-                      : left   ? " left configuration mode"
-                               : " may still be in configuration mode"));
-        return Outcome(io, kOutcomeInterrupted, InterruptedExitStatus(signal));
+        Cause(io, "interrupted; " + name +
+                      (!entered ? " was not in configuration mode"
+                       : left   ? " left configuration mode"
+                                : " may still be in configuration mode"));
+        return SetOutcome(io, Outcome::Interrupted, InterruptedExitStatus(signal));
     }
     if (!left) {
-        Fail(io, name + " may still be in configuration mode: its close step failed; run quillon "
-                        "show on it, or switch it off and on");
-        return Outcome(io, kOutcomeFailed, failed);
+        Cause(io, name + " may still be in configuration mode: its close step failed; run quillon "
+                         "show on it, or switch it off and on");
+        return SetOutcome(io, Outcome::Failed, failed);
     }
     io.result->exitStatus = status;
     return status;
 }
 
 // Why a controller could not be opened, as an outcome.
-const char* OpenFailure(const Controller& controller) {
+Outcome OpenFailure(const Controller& controller) {
     if (controller.inUse()) {
-        return kOutcomeInUse;
+        return Outcome::InUse;
     }
     const CfgIdentification& identification = CfgLastIdentification();
-    return identification.parsed && !CfgRevisionAccepted(identification) ? kOutcomeNotConfigurable
-                                                                         : kOutcomeFailed;
+    return identification.parsed && !CfgRevisionAccepted(identification) ? Outcome::NotConfigurable
+                                                                         : Outcome::Failed;
 }
 
 // A controller that could not be opened: the outcome says why, the close step ends it.
 int NotOpened(const CommandIo& io, Controller& controller) {
-    Outcome(io, OpenFailure(controller), kExitFailed);
+    SetOutcome(io, OpenFailure(controller), kExitFailed);
     return Finish(io, controller, kExitFailed);
 }
 
-// Reads the target whole; a controller is opened and closed again. The exit status, or
-// nothing when the configuration is loaded.
-std::optional<int> Load(const CommandIo& io, const Target& target, Loaded* loaded,
-                        int failed = kExitFailed) {
+// Reads the target whole; a controller is opened and closed again. kExitOk when the
+// configuration is loaded, else the command's exit status (failed, or an interrupt's).
+int Load(const CommandIo& io, const Target& target, Loaded* loaded, int failed = kExitFailed) {
     if (target.isFile) {
         if (!ReadBackupFile(io, target.name, &loaded->backup)) {
-            return Outcome(io, kOutcomeFailed, failed);
+            return SetOutcome(io, Outcome::Failed, failed);
         }
         CfgDecode(loaded->backup.image, &loaded->record);
-        return std::nullopt;
+        return kExitOk;
     }
     Controller controller(*io.progress);
     const bool opened = controller.Open(target.name);
@@ -166,13 +179,9 @@ std::optional<int> Load(const CommandIo& io, const Target& target, Loaded* loade
         loaded->backup.time = BackupTimeNow();
     }
     if (!opened) {
-        Outcome(io, OpenFailure(controller), failed);
+        SetOutcome(io, OpenFailure(controller), failed);
     }
-    const int status = Finish(io, controller, opened ? kExitOk : failed, failed);
-    if (status != kExitOk) {
-        return status;
-    }
-    return std::nullopt;
+    return Finish(io, controller, opened ? kExitOk : failed, failed);
 }
 
 std::string Trimmed(std::string text) {
@@ -227,69 +236,69 @@ void HandleAddresses(const CommandIo& io, const Backup& backup, const std::strin
          wanted->gpibPrimaryAddr == held.gpibPrimaryAddr)) {
         return; // nothing of another controller's addresses is written
     }
-    Fail(
-        io,
-        "warning: " + Shown(file) + " was read from " +
-            (backup.resource.empty() ? std::string("another controller") : Shown(backup.resource)) +
-            "; its VXI logical address " + std::to_string(wanted->logicalAddr) +
-            " and GPIB primary address " + std::to_string(wanted->gpibPrimaryAddr) +
-            " are written to " + Shown(target.name) +
-            " with the rest (--keep-addresses keeps its own, " + std::to_string(held.logicalAddr) +
-            " and " + std::to_string(held.gpibPrimaryAddr) + ")");
+    Warn(io, EscapeControls(file) + " was read from " +
+                 (backup.resource.empty() ? std::string("another controller")
+                                          : EscapeControls(backup.resource)) +
+                 "; its VXI logical address " + std::to_string(wanted->logicalAddr) +
+                 " and GPIB primary address " + std::to_string(wanted->gpibPrimaryAddr) +
+                 " are written to " + EscapeControls(target.name) +
+                 " with the rest (--keep-addresses keeps its own, " +
+                 std::to_string(held.logicalAddr) + " and " + std::to_string(held.gpibPrimaryAddr) +
+                 ")");
 }
 
 // After a write, or a write that failed: what the controller holds now, as a read-back shows.
 int Verify(const CommandIo& io, Controller& controller, bool written, const CfgImage& before,
            const CfgImage& wanted, const std::string& file, const std::string& name) {
-    const std::string check =
-        "; run quillon diff " + Shown(file) + " --resource " + name + " to see what it holds";
+    const std::string check = "; run quillon diff " + EscapeControls(file) + " --resource " + name +
+                              " to see what it holds";
     if (Interrupted() != 0) {
         // The write ended; the read-back is a step of its own and is not begun.
         if (written) {
-            Fail(io, "the configuration was written to " + name + " but not read back" + check);
+            Cause(io, "the configuration was written to " + name + " but not read back" + check);
         }
-        return Outcome(io, written ? kOutcomeNotVerified : kOutcomeNotWritten, kExitFailed);
+        return SetOutcome(io, written ? Outcome::NotVerified : Outcome::NotWritten, kExitFailed);
     }
     CfgImage held{};
     if (!controller.ReadBack(&held)) {
-        Fail(io, written
-                     ? "written but not verified: the read-back from " + name + " failed" + check
-                     : "the write to " + name +
-                           " failed, and so did the read-back: it may hold its old "
-                           "configuration or the new one" +
-                           check);
-        return Outcome(io, kOutcomeNotVerified, kExitFailed);
+        Cause(io, written
+                      ? "written but not verified: the read-back from " + name + " failed" + check
+                      : "the write to " + name +
+                            " failed, and so did the read-back: it may hold its old "
+                            "configuration or the new one" +
+                            check);
+        return SetOutcome(io, Outcome::NotVerified, kExitFailed);
     }
     if (held == wanted) {
         Write(io.out,
               "Written and read back: " + name + " holds the configuration of " + file + "\n");
-        return Outcome(io, kOutcomeVerified, kExitOk);
+        return SetOutcome(io, Outcome::Verified, kExitOk);
     }
     if (held == before) {
-        Fail(io, "nothing was written: " + name + " keeps its old configuration");
-        return Outcome(io, kOutcomeNotWritten, kExitFailed);
+        Cause(io, "nothing was written: " + name + " keeps its old configuration");
+        return SetOutcome(io, Outcome::NotWritten, kExitFailed);
     }
-    Fail(io, name + " holds neither its old configuration nor the one written" + check);
-    return Outcome(io, kOutcomeNotVerified, kExitFailed);
+    Cause(io, name + " holds neither its old configuration nor the one written" + check);
+    return SetOutcome(io, Outcome::NotVerified, kExitFailed);
 }
 
 // Writes wanted, which differs from what the controller holds, and reads it back; with dryRun
 // only lists the changes. source names what it comes from in the messages.
 int WriteWanted(const CommandIo& io, Controller& controller, const CfgRecord& held,
                 const CfgRecord& wanted, const std::string& source, bool dryRun) {
-    const std::string name = Shown(controller.resource());
+    const std::string name = EscapeControls(controller.resource());
     Write(io.out, "Changes to " + name + ":\n");
     io.result->changes = DiffFields(held, wanted);
     PrintChanges(io.out, io.result->changes);
     if (dryRun) {
         Write(io.out, "Dry run: nothing written\n");
         Flush(io.out);
-        return Finish(io, controller, Outcome(io, kOutcomeDryRun, kExitOk));
+        return Finish(io, controller, SetOutcome(io, Outcome::DryRun, kExitOk));
     }
     Flush(io.out);
     if (Interrupted() != 0) {
-        Fail(io, "nothing was written to " + name);
-        return Finish(io, controller, Outcome(io, kOutcomeNotWritten, kExitFailed));
+        Cause(io, "nothing was written to " + name);
+        return Finish(io, controller, SetOutcome(io, Outcome::NotWritten, kExitFailed));
     }
     if (io.progress->reportsAsLines()) {
         // The parent learns what is written before it is, in case this process ends unheard.
@@ -355,18 +364,19 @@ bool TakeTarget(std::vector<std::string>& words, Target* target, std::string* er
 
 int Show(const CommandIo& io, const Target& target, bool json) {
     Loaded loaded;
-    if (const std::optional<int> status = Load(io, target, &loaded)) {
-        return *status;
+    if (const int status = Load(io, target, &loaded); status != kExitOk) {
+        return status;
     }
-    io.result->outcome = kOutcomeSaved;
+    io.result->outcome = Outcome::Saved;
     if (json) {
         Write(io.out, BackupToJson(loaded.backup));
         return kExitOk;
     }
-    Write(io.out, "Resource:        " + Shown(loaded.backup.resource) + "\n");
-    Write(io.out, "Identification:  " + Shown(Trimmed(loaded.backup.identification)) + "\n");
+    Write(io.out, "Resource:        " + EscapeControls(loaded.backup.resource) + "\n");
+    Write(io.out,
+          "Identification:  " + EscapeControls(Trimmed(loaded.backup.identification)) + "\n");
     if (target.isFile) {
-        Write(io.out, "Read at:         " + Shown(loaded.backup.time) + "\n");
+        Write(io.out, "Read at:         " + EscapeControls(loaded.backup.time) + "\n");
     }
     PrintFields(io.out, loaded.record);
     Flush(io.out);
@@ -375,34 +385,35 @@ int Show(const CommandIo& io, const Target& target, bool json) {
 
 int BackupTo(const CommandIo& io, const Target& source, const std::string& file) {
     Loaded loaded;
-    if (const std::optional<int> status = Load(io, source, &loaded)) {
-        return *status;
+    if (const int status = Load(io, source, &loaded); status != kExitOk) {
+        return status;
     }
     std::string error;
     if (!WriteFileAtomically(file, BackupToJson(loaded.backup), &error)) {
-        Fail(io, error);
-        return Outcome(io, kOutcomeFailed, kExitFailed);
+        Cause(io, error);
+        return SetOutcome(io, Outcome::Failed, kExitFailed);
     }
     io.result->file = file;
-    Write(io.out, "Saved the configuration of " + Shown(source.name) + " in " + Shown(file) + "\n");
+    Write(io.out, "Saved the configuration of " + EscapeControls(source.name) + " in " +
+                      EscapeControls(file) + "\n");
     const std::vector<FieldRefusal> refusals = CheckFields(loaded.record);
     if (!refusals.empty()) {
-        Fail(io, "warning: " + Shown(source.name) + " holds " + std::to_string(refusals.size()) +
+        Warn(io, EscapeControls(source.name) + " holds " + std::to_string(refusals.size()) +
                      (refusals.size() == 1 ? " value" : " values") +
                      " that the pages refuse; restore writes this backup only onto a controller "
                      "that holds it already:");
         PrintRefusals(io, refusals);
     }
-    return Outcome(io, kOutcomeSaved, kExitOk);
+    return SetOutcome(io, Outcome::Saved, kExitOk);
 }
 
 int Restore(const CommandIo& io, const std::string& file, const Target& target,
             const RestoreOptions& options) {
     Backup backup;
     if (!ReadBackupFile(io, file, &backup)) {
-        return Outcome(io, kOutcomeFailed, kExitFailed);
+        return SetOutcome(io, Outcome::Failed, kExitFailed);
     }
-    const std::string name = Shown(target.name);
+    const std::string name = EscapeControls(target.name);
     Controller controller(*io.progress);
     if (!controller.Open(target.name)) {
         return NotOpened(io, controller);
@@ -415,18 +426,19 @@ int Restore(const CommandIo& io, const std::string& file, const Target& target,
     // values and all, needs nothing.
     if (CfgImagesDiffer(&held, &wanted) == 0) {
         Write(io.out, name + " holds this configuration already; nothing to write\n");
-        return Finish(io, controller, Outcome(io, kOutcomeNothingToWrite, kExitOk));
+        return Finish(io, controller, SetOutcome(io, Outcome::NothingToWrite, kExitOk));
     }
     const std::vector<FieldRefusal> refusals = CheckFields(wanted);
     if (!refusals.empty()) {
-        Fail(io, Shown(file) + ": the record's setters refuse " + std::to_string(refusals.size()) +
-                     (refusals.size() == 1 ? " field" : " fields") + "; nothing was written");
+        Cause(io, EscapeControls(file) + ": the record's setters refuse " +
+                      std::to_string(refusals.size()) +
+                      (refusals.size() == 1 ? " field" : " fields") + "; nothing was written");
         PrintRefusals(io, refusals);
         for (const FieldRefusal& refusal : refusals) {
             io.result->messages.push_back(refusal.page + ": " + refusal.name + " " + refusal.value +
                                           ": " + refusal.reason);
         }
-        return Finish(io, controller, Outcome(io, kOutcomeRefused, kExitFailed));
+        return Finish(io, controller, SetOutcome(io, Outcome::Refused, kExitFailed));
     }
     return WriteWanted(io, controller, held, wanted, file, options.dryRun);
 }
@@ -434,25 +446,25 @@ int Restore(const CommandIo& io, const std::string& file, const Target& target,
 int Diff(const CommandIo& io, const Target& a, const Target& b) {
     Loaded first;
     Loaded second;
-    if (const std::optional<int> status = Load(io, a, &first, kExitUsage)) {
-        return *status;
+    if (const int status = Load(io, a, &first, kExitUsage); status != kExitOk) {
+        return status;
     }
-    if (const std::optional<int> status = Load(io, b, &second, kExitUsage)) {
-        return *status;
+    if (const int status = Load(io, b, &second, kExitUsage); status != kExitOk) {
+        return status;
     }
     io.result->changes = DiffFields(first.record, second.record);
     if (io.result->changes.empty()) {
         Write(io.out, "The configurations are equal\n");
-        return Outcome(io, kOutcomeEqual, kExitOk);
+        return SetOutcome(io, Outcome::Equal, kExitOk);
     }
-    Write(io.out, "--- " + Shown(a.name) + "\n+++ " + Shown(b.name) + "\n");
+    Write(io.out, "--- " + EscapeControls(a.name) + "\n+++ " + EscapeControls(b.name) + "\n");
     PrintChanges(io.out, io.result->changes);
-    return Outcome(io, kOutcomeDifferent, kExitFailed);
+    return SetOutcome(io, Outcome::Different, kExitFailed);
 }
 
 int Set(const CommandIo& io, const Target& target, const std::vector<FieldSetting>& settings,
         const std::string& source, bool dryRun) {
-    const std::string name = Shown(target.name);
+    const std::string name = EscapeControls(target.name);
     Controller controller(*io.progress);
     if (!controller.Open(target.name)) {
         return NotOpened(io, controller);
@@ -463,28 +475,28 @@ int Set(const CommandIo& io, const Target& target, const std::vector<FieldSettin
     if (!plan.already.empty()) {
         Write(io.out, "Already so on " + name + ":\n");
         for (const std::string& line : plan.already) {
-            Write(io.out, "  " + Shown(line) + "\n");
+            Write(io.out, "  " + EscapeControls(line) + "\n");
         }
     }
     for (const std::string& note : plan.notes) {
-        Fail(io, "note: " + Shown(note));
+        Note(io, EscapeControls(note));
     }
     std::vector<std::string> refused = plan.unknown;
     refused.insert(refused.end(), plan.problems.begin(), plan.problems.end());
     refused.insert(refused.end(), plan.refusals.begin(), plan.refusals.end());
     if (!refused.empty()) {
-        Fail(io, name + ": " + std::to_string(refused.size()) +
-                     (refused.size() == 1 ? " setting is" : " settings are") +
-                     " refused; nothing was written");
+        Cause(io, name + ": " + std::to_string(refused.size()) +
+                      (refused.size() == 1 ? " setting is" : " settings are") +
+                      " refused; nothing was written");
         for (const std::string& line : refused) {
-            Write(io.err, "  " + Shown(line) + "\n");
+            Write(io.err, "  " + EscapeControls(line) + "\n");
             io.result->messages.push_back(line);
         }
-        return Finish(io, controller, Outcome(io, kOutcomeRefused, kExitFailed));
+        return Finish(io, controller, SetOutcome(io, Outcome::Refused, kExitFailed));
     }
     if (CfgImagesDiffer(&held, &wanted) == 0) {
         Write(io.out, name + " holds these settings already; nothing to write\n");
-        return Finish(io, controller, Outcome(io, kOutcomeNothingToWrite, kExitOk));
+        return Finish(io, controller, SetOutcome(io, Outcome::NothingToWrite, kExitOk));
     }
     return WriteWanted(io, controller, held, wanted, source, dryRun);
 }

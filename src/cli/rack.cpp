@@ -215,11 +215,12 @@ private:
     int drawn_ = 0;
 };
 
+// A backup of every controller passes over one too old to configure.
 bool Succeeded(const std::string& command, const Result& result) {
-    if (command == "backup" && result.outcome == kOutcomeNotConfigurable) {
+    if (command == "backup" && result.outcome == Outcome::NotConfigurable) {
         return true;
     }
-    return result.exitStatus == 0;
+    return cli::Succeeded(result.outcome, result.exitStatus);
 }
 
 void PrintTable(std::FILE* out, const std::vector<Child>& children) {
@@ -253,7 +254,7 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
     for (std::size_t i = 0; i < commands.size(); ++i) {
         children[i].command = &commands[i];
         children[i].result.resource = commands[i].resource;
-        children[i].result.outcome = kOutcomeNotStarted;
+        children[i].result.outcome = Outcome::NotStarted;
         if (commands[i].known) {
             children[i].result = *commands[i].known;
             children[i].finished = true;
@@ -286,7 +287,7 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
                 ++running;
             } else {
                 child.finished = true;
-                child.result.outcome = kOutcomeFailed;
+                child.result.outcome = Outcome::Failed;
                 child.result.messages = {"cannot start " + program + ": " + std::strerror(errno)};
                 board.Ended(child);
             }
@@ -337,7 +338,7 @@ int RunOnRack(const CommandIo& io, const std::string& program, const RackRun& ru
         results.push_back(child.result);
         allGood = allGood && Succeeded(run.command, child.result);
         anyError = anyError || (!Succeeded(run.command, child.result) &&
-                                child.result.outcome != kOutcomeDifferent);
+                                SeverityOf(child.result.outcome) != Severity::Difference);
     }
     int status = kExitOk;
     if (Interrupted() != 0) {

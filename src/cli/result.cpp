@@ -8,26 +8,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr struct {
-    const char* outcome;
-    const char* text;
-} kOutcomeTexts[] = {
-    {kOutcomeVerified, "written and verified"},
-    {kOutcomeNothingToWrite, "nothing to write"},
-    {kOutcomeDryRun, "dry run: nothing written"},
-    {kOutcomeNotWritten, "not written"},
-    {kOutcomeNotVerified, "written, not verified"},
-    {kOutcomeRefused, "refused"},
-    {kOutcomeInUse, "in use"},
-    {kOutcomeFailed, "failed"},
-    {kOutcomeInterrupted, "interrupted"},
-    {kOutcomeSaved, "saved"},
-    {kOutcomeNotConfigurable, "not configurable"},
-    {kOutcomeEqual, "equal"},
-    {kOutcomeDifferent, "different"},
-    {kOutcomeNotStarted, "not started"},
-};
-
 Json ToJson(const Result& result) {
     Json changes = Json::array();
     for (const FieldChange& change : result.changes) {
@@ -36,10 +16,11 @@ Json ToJson(const Result& result) {
                            {"before", change.before},
                            {"after", change.after}});
     }
-    Json out = {{"resource", result.resource},     {"outcome", result.outcome},
-                {"exitStatus", result.exitStatus}, {"messages", result.messages},
-                {"warnings", result.warnings},     {"changes", changes},
-                {"seconds", result.seconds}};
+    Json out = {
+        {"resource", result.resource},     {"outcome", std::string(OutcomeName(result.outcome))},
+        {"exitStatus", result.exitStatus}, {"messages", result.messages},
+        {"warnings", result.warnings},     {"changes", changes},
+        {"seconds", result.seconds}};
     // What ended a child that did not tell its end; null for every other.
     out["signal"] = result.signal.empty() ? Json() : Json(result.signal);
     if (!result.file.empty()) {
@@ -68,17 +49,11 @@ std::string Text(const Json& object, const char* key) {
 } // namespace
 
 bool CauseShown(const Result& result) {
-    return result.exitStatus != 0 && result.outcome != kOutcomeDifferent &&
-           !result.messages.empty();
+    return SeverityOf(result.outcome) == Severity::Trouble && !result.messages.empty();
 }
 
 std::string OutcomeText(const Result& result, bool withCause) {
-    std::string text = result.outcome;
-    for (const auto& entry : kOutcomeTexts) {
-        if (result.outcome == entry.outcome) {
-            text = entry.text;
-        }
-    }
+    std::string text(OutcomeWords(result.outcome));
     if (withCause && CauseShown(result)) {
         // One line in a table: a message's own line breaks become blanks.
         std::string cause = result.messages.back();
@@ -110,7 +85,8 @@ bool ResultFromJson(const std::string& text, Result* result) {
     }
     const Json& first = document["results"][0];
     result->resource = Text(first, "resource");
-    result->outcome = Text(first, "outcome");
+    // A name that is no outcome is a document that cannot be trusted: it failed.
+    result->outcome = OutcomeNamed(Text(first, "outcome")).value_or(Outcome::Failed);
     result->file = Text(first, "file");
     result->signal = Text(first, "signal");
     result->exitStatus = first.value("exitStatus", 1);

@@ -4,31 +4,16 @@
 #pragma once
 
 #include "cli/field_table.h"
+#include "cli/outcome.h"
 
 #include <string>
 #include <vector>
 
 namespace cli {
 
-// The outcomes, as --json and the table name them.
-inline constexpr const char* kOutcomeVerified = "verified";
-inline constexpr const char* kOutcomeNothingToWrite = "nothing to write";
-inline constexpr const char* kOutcomeDryRun = "dry run";
-inline constexpr const char* kOutcomeNotWritten = "not written";
-inline constexpr const char* kOutcomeNotVerified = "not verified";
-inline constexpr const char* kOutcomeRefused = "refused";
-inline constexpr const char* kOutcomeInUse = "in use";
-inline constexpr const char* kOutcomeFailed = "failed";
-inline constexpr const char* kOutcomeInterrupted = "interrupted";
-inline constexpr const char* kOutcomeSaved = "saved";
-inline constexpr const char* kOutcomeNotConfigurable = "not configurable";
-inline constexpr const char* kOutcomeEqual = "equal";
-inline constexpr const char* kOutcomeDifferent = "different";
-inline constexpr const char* kOutcomeNotStarted = "not started";
-
 struct Result {
     std::string resource; // the controller, or the file
-    std::string outcome = kOutcomeFailed;
+    Outcome outcome = Outcome::Failed;
     int exitStatus = 1;
     std::vector<std::string> messages; // causes, as told on standard error
     std::vector<std::string> warnings;
@@ -41,7 +26,7 @@ struct Result {
 // The outcome as a person reads it in a table: "written and verified", "failed: <cause>"
 // (the last message, for an outcome that is trouble), or without the cause.
 std::string OutcomeText(const Result& result, bool withCause = true);
-// The last message is the cause OutcomeText shows.
+// The last message is the cause OutcomeText shows: the outcome is trouble and told one.
 bool CauseShown(const Result& result);
 
 // One document for a command over one or more targets:

@@ -5,6 +5,7 @@
 // to the children.
 #include "confirmation_text.h"
 #include "main_window.h"
+#include "support/outcome_print.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -203,8 +204,7 @@ TEST_F(ManyTest, ASignalIsPassedOnToTheChildrenAndTheWindowClosesWhenTheyHaveEnd
     ASSERT_TRUE(ended.wait(10000));
     ASSERT_TRUE(ended.count() == 2 || ended.wait(10000));
     for (const QList<QVariant>& call : ended) {
-        EXPECT_EQ(call.at(1).value<window::OperationOutcome>().outcome.toStdString(),
-                  "interrupted");
+        EXPECT_EQ(call.at(1).value<window::OperationOutcome>().outcome, cli::Outcome::Interrupted);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!main_->isVisible(), 5000);
     EXPECT_FALSE(main_->operating());

@@ -2,9 +2,11 @@
 // them, and the step and progress shown while they run.
 #include "cli/result.h"
 #include "operation.h"
+#include "support/outcome_print.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -39,7 +41,7 @@ TEST(OperationArguments, EachOperationIsOneSubcommandOnOneController) {
 TEST(OperationOutcome, TheDocumentGivesOutcomeChangesAndWarnings) {
     cli::Result result;
     result.resource = "GPIB-VXI0::1::INSTR";
-    result.outcome = cli::kOutcomeDryRun;
+    result.outcome = cli::Outcome::DryRun;
     result.exitStatus = 0;
     result.warnings = {"a.json was read from GPIB-VXI0::0::INSTR"};
     result.changes = {{"VXI", "Logical Address", "1", "0"}};
@@ -47,7 +49,7 @@ TEST(OperationOutcome, TheDocumentGivesOutcomeChangesAndWarnings) {
 
     const window::OperationOutcome outcome =
         window::ReadOutcome({}, 0, false, QString::fromStdString(document), QString());
-    EXPECT_EQ(outcome.outcome, QStringLiteral("dry run"));
+    EXPECT_EQ(outcome.outcome, cli::Outcome::DryRun);
     EXPECT_EQ(outcome.exitStatus, 0);
     ASSERT_EQ(outcome.warnings.size(), 1);
     EXPECT_EQ(outcome.warnings[0], QStringLiteral("a.json was read from GPIB-VXI0::0::INSTR"));
@@ -58,35 +60,47 @@ TEST(OperationOutcome, TheDocumentGivesOutcomeChangesAndWarnings) {
 }
 
 TEST(OperationOutcome, EachOutcomeIsSaidInAWindowSentence) {
+    using cli::Outcome;
     struct Case {
-        const char* outcome;
+        Outcome outcome;
         int status;
-        const char* sentence; // its start
+        const char* sentence; // the whole of it; a cause the command told is "the cause"
         bool success;
-        bool cause; // the cause the command told follows the sentence
     };
     const Case cases[] = {
-        {cli::kOutcomeVerified, 0, "Written and verified: GPIB-VXI0::1::INSTR holds", true, false},
-        {cli::kOutcomeNothingToWrite, 0, "Nothing to write", true, false},
-        {cli::kOutcomeSaved, 0, "Saved the configuration of GPIB-VXI0::1::INSTR in a.json", true,
-         false},
-        {cli::kOutcomeEqual, 0, "GPIB-VXI0::1::INSTR and a.json hold the same", true, false},
-        {cli::kOutcomeDifferent, 1, "GPIB-VXI0::1::INSTR and a.json differ", false, false},
-        {cli::kOutcomeNotVerified, 1, "Written but not verified", false, true},
-        {cli::kOutcomeRefused, 1, "Refused", false, true},
-        {cli::kOutcomeInUse, 1, "GPIB-VXI0::1::INSTR is in use", false, true},
-        {cli::kOutcomeFailed, 1, "Failed: the cause", false, true},
-        {cli::kOutcomeInterrupted, 130, "Interrupted", false, true},
-        {cli::kOutcomeDryRun, 0,
-         "The changes a restore of a.json would write to GPIB-VXI0::1::INSTR", true, false},
-        {cli::kOutcomeNotWritten, 1, "Not written: GPIB-VXI0::1::INSTR keeps its old configuration",
-         false, true},
-        {cli::kOutcomeNotConfigurable, 1, "GPIB-VXI0::1::INSTR cannot be configured: its firmware",
-         false, true},
-        {cli::kOutcomeNotStarted, 1, "Not started: nothing was done to GPIB-VXI0::1::INSTR", false,
+        {Outcome::Verified, 0,
+         "Written and verified: GPIB-VXI0::1::INSTR holds the configuration of a.json.", true},
+        {Outcome::NothingToWrite, 0,
+         "Nothing to write: GPIB-VXI0::1::INSTR holds the configuration of a.json already.", true},
+        {Outcome::DryRun, 0, "The changes a restore of a.json would write to GPIB-VXI0::1::INSTR.",
          true},
+        {Outcome::Saved, 0, "Saved the configuration of GPIB-VXI0::1::INSTR in a.json.", true},
+        {Outcome::Equal, 0, "GPIB-VXI0::1::INSTR and a.json hold the same configuration.", true},
+        {Outcome::Different, 1, "GPIB-VXI0::1::INSTR and a.json differ.", false},
+        {Outcome::NotWritten, 1,
+         "Not written: GPIB-VXI0::1::INSTR keeps its old configuration.\nthe cause", false},
+        {Outcome::NotVerified, 1,
+         "Written but not verified: the read-back from GPIB-VXI0::1::INSTR failed; compare it "
+         "with a.json to see what it holds.\nthe cause",
+         false},
+        {Outcome::Refused, 1,
+         "Refused: a.json holds values the pages refuse; nothing was written to "
+         "GPIB-VXI0::1::INSTR.\nthe cause",
+         false},
+        {Outcome::InUse, 1,
+         "GPIB-VXI0::1::INSTR is in use by another session; nothing was done.\nthe cause", false},
+        {Outcome::Failed, 1, "Failed: the cause", false},
+        {Outcome::Interrupted, 130,
+         "Interrupted; GPIB-VXI0::1::INSTR left configuration mode.\nthe cause", false},
+        {Outcome::NotConfigurable, 1,
+         "GPIB-VXI0::1::INSTR cannot be configured: its firmware is too old.\nthe cause", false},
+        {Outcome::NotStarted, 1, "Not started: nothing was done to GPIB-VXI0::1::INSTR.\nthe cause",
+         false},
     };
+    std::set<Outcome> said;
     for (const Case& c : cases) {
+        SCOPED_TRACE(cli::OutcomeName(c.outcome));
+        said.insert(c.outcome);
         cli::Result result;
         result.outcome = c.outcome;
         result.exitStatus = c.status;
@@ -95,14 +109,37 @@ TEST(OperationOutcome, EachOutcomeIsSaidInAWindowSentence) {
             {}, c.status, false,
             QString::fromStdString(cli::ResultsToJson("restore", "a.json", {result}, c.status)),
             QString());
+        EXPECT_EQ(outcome.outcome, c.outcome);
         const QString sentence =
             window::OutcomeSentence({OperationKind::Restore, QStringLiteral("GPIB-VXI0::1::INSTR"),
                                      QStringLiteral("a.json"), false},
                                     outcome);
-        EXPECT_TRUE(sentence.startsWith(QLatin1String(c.sentence))) << sentence.toStdString();
-        EXPECT_EQ(window::OutcomeIsSuccess(outcome), c.success) << c.outcome;
-        EXPECT_EQ(sentence.contains(QLatin1String("the cause")), c.cause) << c.outcome;
+        EXPECT_EQ(sentence.toStdString(), c.sentence);
+        EXPECT_EQ(window::OutcomeIsSuccess(outcome), c.success);
     }
+    for (const Outcome outcome : cli::kOutcomes) {
+        EXPECT_TRUE(said.contains(outcome)) << cli::OutcomeName(outcome) << " has no row";
+    }
+}
+
+TEST(OperationOutcome, NamesFromOutsideAreSaidAsTheyAre) {
+    // A name that holds a placeholder of the sentences is not filled in again; a failure
+    // without a cause says how the child ended; a read shown in the window is a read.
+    window::OperationOutcome saved;
+    saved.outcome = cli::Outcome::Saved;
+    saved.exitStatus = 0;
+    const window::OperationRequest odd{OperationKind::Save, QStringLiteral("GPIB-VXI0::%2::INSTR"),
+                                       QStringLiteral("%1.json"), false};
+    EXPECT_EQ(window::OutcomeSentence(odd, saved).toStdString(),
+              "Saved the configuration of GPIB-VXI0::%2::INSTR in %1.json.");
+    window::OperationRequest shown = odd;
+    shown.kind = OperationKind::Show;
+    EXPECT_EQ(window::OutcomeSentence(shown, saved).toStdString(),
+              "Read the configuration of GPIB-VXI0::%2::INSTR.");
+    window::OperationOutcome failed;
+    failed.exitStatus = 3;
+    EXPECT_EQ(window::OutcomeSentence(odd, failed).toStdString(),
+              "Failed: quillon ended with status 3");
 }
 
 TEST(OperationOutcome, AChildThatDidNotTellItsEndFailedAsItHappened) {
@@ -115,7 +152,7 @@ TEST(OperationOutcome, AChildThatDidNotTellItsEndFailedAsItHappened) {
                        "\x1d[[\"VXI\",\"Logical Address\",\"1\",\"0\"]]\n"
                        "\x1ewriting GPIB-VXI0::1::INSTR\t500\t10750\n");
     cli::Result good;
-    good.outcome = cli::kOutcomeVerified;
+    good.outcome = cli::Outcome::Verified;
     good.exitStatus = 0;
     const QString goodDocument =
         QString::fromStdString(cli::ResultsToJson("restore", "a.json", {good}, 0));
@@ -154,7 +191,7 @@ TEST(OperationOutcome, AChildThatDidNotTellItsEndFailedAsItHappened) {
                                                QStringLiteral("a.json"), false};
         const window::OperationOutcome outcome =
             window::ReadOutcome(request, c.exitCode, c.crashed, c.out, c.err);
-        EXPECT_EQ(outcome.outcome, QStringLiteral("failed")) << c.name;
+        EXPECT_EQ(outcome.outcome, cli::Outcome::Failed) << c.name;
         EXPECT_EQ(outcome.message.toStdString(), c.message) << c.name;
         EXPECT_EQ(outcome.signal.toStdString(), c.signal) << c.name;
         EXPECT_EQ(static_cast<int>(outcome.changes.size()), c.changes) << c.name;

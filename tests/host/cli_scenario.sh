@@ -626,6 +626,10 @@ info)
   # A status is told by name, with what to do.
   run 1 absent show gpib-vxi 0 1
   has absent.err "VI_ERROR_RSRC_NFOUND: no instrument answers at GPIB-VXI0::1::INSTR; quillon info lists what the VISA library finds"
+  # The status explained is the call's own, not one a name in the message seems to give.
+  run 1 odd show --resource 'GPIB-VXI0::returned 0xbfff0015::INSTR'
+  has odd.err "^quillon: VI_ERROR_INV_RSRC_NAME: GPIB-VXI0::returned 0xbfff0015::INSTR is no VISA resource name"
+  ! grep -q VI_ERROR_TMO odd.err || fail "a status was read out of the resource name"
   has info.out "functions: +all ten present"
   has info.out "GPIB-VXI instruments \(GPIB-VXI\?\*INSTR\): 3"
   has info.out "identification: Tessel,GPIB-VXI,SIM00000,SW Ver A.7 HW Rev C"

@@ -137,12 +137,25 @@ FakeVisa::~FakeVisa() {
     current = nullptr;
 }
 
+std::string HeardStatus(ViStatus status) {
+    char text[32];
+    std::snprintf(text, sizeof text, "status 0x%x", static_cast<unsigned>(status));
+    return text;
+}
+
 CfgLinkEnvironment FakeVisa::Environment() {
     CfgLinkEnvironment environment;
     environment.loader = this;
     environment.sleeper = this;
-    environment.showMessage = [this](const std::string& text) { messages.push_back(text); };
-    environment.reportCause = [this](const std::string& text) { causes.push_back(text); };
+    environment.showMessage = [this](const std::string& text) {
+        messages.push_back(text);
+        heard.push_back(text);
+    };
+    environment.reportCause = [this](const std::string& text) {
+        causes.push_back(text);
+        heard.push_back(text);
+    };
+    environment.visaFailed = [this](ViStatus status) { heard.push_back(HeardStatus(status)); };
     environment.visaLibraryName = kFakeVisaFile;
     return environment;
 }

@@ -54,6 +54,8 @@ public:
     int unloads = 0;
     std::vector<std::string> messages;
     std::vector<std::string> causes; // what reportCause was given
+    // Messages, causes and the statuses told to visaFailed ("status 0xbfff0011"), in order.
+    std::vector<std::string> heard;
 
     static constexpr const char* kLoadError = "libfake-visa.so: cannot open shared object file";
 
@@ -70,6 +72,9 @@ public:
     // The fake functions reach the fake through this.
     static FakeVisa* current;
 };
+
+// A status told to visaFailed as heard records it: "status 0xbfff0011".
+std::string HeardStatus(ViStatus status);
 
 // An identification reply of the controller with this firmware field.
 std::string IdnReply(const std::string& firmware);

@@ -104,9 +104,10 @@ TEST_F(OpenStep, TheStatusesOfEnteringConfigurationModeAreNotExamined) {
     EXPECT_EQ(visa.log, kOpenExchange);
     EXPECT_TRUE(visa.messages.empty());
     EXPECT_EQ(g_wConfigMode, 1);
-    // No message, but the causes are told.
-    EXPECT_EQ(visa.causes, (std::vector<std::string>{"viWrite of \"CONF\" returned 0xbfff0015",
-                                                     "viWrite of \"8\" returned 0xbfff003e"}));
+    // No message, but the causes are told, each with its status.
+    EXPECT_EQ(visa.heard, (std::vector<std::string>{
+                              "viWrite of \"CONF\" returned 0xbfff0015", "status 0xbfff0015",
+                              "viWrite of \"8\" returned 0xbfff003e", "status 0xbfff003e"}));
 }
 
 TEST_F(OpenStep, TheCloseStepLeavesConfigurationModeThenClosesBothSessions) {
@@ -135,8 +136,9 @@ TEST_F(OpenStep, TheCloseStepGoesOnWhenItsWritesFail) {
 
     EXPECT_EQ(visa.LogSince(mark), Join(kLeaveConfigMode, {"viClose(2)", "viClose(1)"}));
     EXPECT_TRUE(visa.messages.empty());
-    EXPECT_EQ(visa.causes, (std::vector<std::string>{"viWrite of \"6\" returned 0xbfff003e",
-                                                     "viWrite of 0x02 returned 0xbfff003e"}));
+    EXPECT_EQ(visa.heard, (std::vector<std::string>{
+                              "viWrite of \"6\" returned 0xbfff003e", "status 0xbfff003e",
+                              "viWrite of 0x02 returned 0xbfff003e", "status 0xbfff003e"}));
 }
 
 TEST_F(OpenStep, TheCloseStepWithNothingOpenCallsNothing) {
@@ -154,6 +156,7 @@ struct OpenFailure {
     std::string message;
     std::vector<std::string> openExchange;
     std::vector<std::string> closeExchange;
+    ViStatus told = VI_SUCCESS; // the failed call's status, told after the message; none here
 };
 
 // Tests are named by their case; print the case by its name too.
@@ -169,24 +172,26 @@ std::vector<OpenFailure> OpenFailures() {
          "Error opening VISA default resource manager session.  viOpenDefaultRM returned "
          "0xbfff0000.",
          OpenUpTo(1),
-         {}},
+         {},
+         VI_ERROR_SYSTEM_ERROR},
         {"Session",
          [](FakeVisa& visa) { visa.openStatus = VI_ERROR_RSRC_NFOUND; },
          "Error opening VISA session to GPIB-VXI0::0::INSTR.  viOpen returned 0xbfff0011",
          OpenUpTo(2),
-         {"viClose(1)"}},
+         {"viClose(1)"},
+         VI_ERROR_RSRC_NFOUND},
         {"IdentificationWrite",
          [](FakeVisa& visa) {
              visa.writeStatus = {{0, VI_ERROR_TMO}};
          },
          "Error sending *IDN? response to GPIB-VXI instrument.  viWrite returned 0xbfff0015\n",
-         OpenUpTo(3), kCloseBoth},
+         OpenUpTo(3), kCloseBoth, VI_ERROR_TMO},
         {"IdentificationRead",
          [](FakeVisa& visa) {
              visa.replies = {FakeReply{"", VI_ERROR_IO}};
          },
          "Error reading *IDN? response from GPIB-VXI instrument.  viRead returned 0xbfff003e\n",
-         OpenUpTo(5), kCloseBoth},
+         OpenUpTo(5), kCloseBoth, VI_ERROR_IO},
         {"IdentificationParse",
          [](FakeVisa& visa) { visa.replies = {FakeReply{"Tessel GPIB-VXI A.7 C\n"}}; },
          "Error parsing *IDN? response from GPIB-VXI instrument\n", OpenUpTo(5), kCloseBoth},
@@ -201,7 +206,7 @@ std::vector<OpenFailure> OpenFailures() {
          },
          "Error reading configuration from GPIB-VXI instrument.  viRead returned 0xbfff0015 "
          "with 0 of 256 bytes",
-         OpenUpTo(10), Join(kLeaveConfigMode, kCloseBoth)},
+         OpenUpTo(10), Join(kLeaveConfigMode, kCloseBoth), VI_ERROR_TMO},
         {"ImageShort",
          [image](FakeVisa& visa) {
              visa.replies = {FakeReply{GoodIdnReply()},
@@ -230,6 +235,12 @@ TEST_P(OpenFails, ShowsItsMessageAndLeavesWhatItOpenedForTheCloseStep) {
     EXPECT_EQ(Open(), nullptr);
     EXPECT_EQ(visa.log, failure.openExchange);
     EXPECT_EQ(visa.messages, std::vector<std::string>{failure.message});
+    // A failed call's status follows its message; a short read that succeeded tells none.
+    std::vector<std::string> heard{failure.message};
+    if (failure.told != VI_SUCCESS) {
+        heard.push_back(HeardStatus(failure.told));
+    }
+    EXPECT_EQ(visa.heard, heard);
     EXPECT_NE(g_hVisaLib, nullptr) << "the library stays bound for the close step";
 
     const std::size_t mark = visa.log.size();

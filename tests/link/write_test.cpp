@@ -151,7 +151,7 @@ TEST_P(WriteFails, StopsShowsItsMessageAndKeepsTheReference) {
                                         kWriteExchange.begin() +
                                             static_cast<long>(2 * failure.failingWrite + 1));
     EXPECT_EQ(visa.LogSince(mark), sent);
-    EXPECT_EQ(visa.messages, std::vector<std::string>{failure.message});
+    EXPECT_EQ(visa.heard, (std::vector<std::string>{failure.message, HeardStatus(failure.status)}));
     EXPECT_EQ(std::memcmp(g_pReferenceCfg, &referenceBefore, sizeof referenceBefore), 0);
 
     // The next write sends the whole configuration again.

@@ -166,6 +166,15 @@ refused)
   lines=$(wc -l <transcript.jsonl)
   run 1 damaged restore damaged.json gpib-vxi 0 0
   has damaged.err "damaged.json: not valid JSON: line [0-9]+, column [0-9]+"
+  # A file whose name reads like a warning: what is wrong with it is still the cause.
+  cp damaged.json 'warning: damaged.json'
+  run 1 named restore 'warning: damaged.json' gpib-vxi 0 0 --json
+  python3 - named.out <<'PY' || { cat named.out; fail "the cause went elsewhere than the messages"; }
+import json, sys
+r = json.load(open(sys.argv[1]))["results"][0]
+assert r["outcome"] == "failed" and r["warnings"] == [], r
+assert r["messages"][-1].startswith("warning: damaged.json: not valid JSON"), r
+PY
   run 1 checksum restore checksum.json gpib-vxi 0 0
   has checksum.err "checksum.json: wrong checksum"
   run 1 version restore version.json gpib-vxi 0 0

@@ -61,11 +61,13 @@ struct OperationOutcome {
 OperationOutcome ReadOutcome(const OperationRequest& request, int exitCode, bool crashed,
                              const QString& out, const QString& err);
 
-// A sentence for the window: "Written and verified: GPIB-VXI0::1::INSTR holds the
-// configuration of a.json", "Failed: <cause>".
+// A sentence for the window, the outcome's own (cli::WindowSentence): "Written and verified:
+// GPIB-VXI0::1::INSTR holds the configuration of a.json.", "Failed: <cause>"; a Show that
+// read the controller says "Read the configuration of GPIB-VXI0::1::INSTR."
 QString OutcomeSentence(const OperationRequest& request, const OperationOutcome& outcome);
 
-// The outcome succeeded (nothing for the person to act on).
+// The operation succeeded (nothing for the person to act on): its outcome is a success and
+// its exit status agrees.
 bool OutcomeIsSuccess(const OperationOutcome& outcome);
 
 // The outcome's name, as the command line's --json gives it: "dry run".

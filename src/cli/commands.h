@@ -1,8 +1,8 @@
-// The subcommands that need no display: show, backup, restore, diff. Each returns the
-// program's exit status: 0 done, 1 failed (the cause is on standard error); diff returns 0
-// when the configurations are equal, 1 when they differ and 2 on any error, as diff does. A
-// session ended by SIGINT, SIGTERM, SIGHUP, SIGQUIT or a closed output returns 128 + the signal,
-// after its close step.
+// The subcommands on one controller or file: show, backup, restore, diff, and set and apply
+// (both Set). Each returns the program's exit status and leaves its outcome in the result: 0
+// done, 1 failed (the cause is on standard error); diff returns 0 when the configurations are
+// equal, 1 when they differ and 2 on any error, as diff does. A session ended by SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT or a closed output returns 128 + the signal, after its close step.
 #pragma once
 
 #include "cli/field_table.h"
@@ -43,8 +43,8 @@ struct Target {
 bool TakeTarget(std::vector<std::string>& words, Target* target, std::string* error,
                 bool fileAllowed = true);
 
-// Where a command writes: its result on out, causes and notes on err, waits through progress;
-// what it did in result.
+// Where a command writes: its result on out, causes, warnings and notes on err, waits through
+// progress; what it did in result.
 struct CommandIo {
     std::FILE* out;
     std::FILE* err;

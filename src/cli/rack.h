@@ -26,8 +26,8 @@ struct ChildCommand {
 };
 
 struct RackRun {
-    std::string command;   // "restore", "backup", "diff"
-    std::string file;      // the backup or folder the command is about
+    std::string command;   // "restore", "backup", "diff", "set", "apply"
+    std::string file;      // the backup, folder or first target it is about; "" for set
     unsigned jobs = 0;     // 0: every child at once, up to kMaxJobs
     bool json = false;     // one JSON document on out instead of the table
     bool terminal = false; // progress lines redrawn in place on err

@@ -13,14 +13,6 @@ namespace {
 using Setter = int (*)(CfgRecord*, FuzzInput&);
 using Getter = void (*)(const CfgRecord*);
 
-// The record as its image carries it: every field, in a form that can be compared.
-CfgImage ImageOf(const CfgRecord& record) {
-    CfgRecord copy = record;
-    CfgImage image{};
-    CfgEncode(&copy, image);
-    return image;
-}
-
 template <typename T> int Int(FuzzInput& in) {
     return static_cast<int>(in.Take<T>());
 }
@@ -135,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CfgDecode(image, &record);
     while (!in.empty()) {
         const Setter set = kSetters[in.Take<std::uint8_t>() % std::size(kSetters)];
-        const CfgImage before = ImageOf(record);
-        if (set(&record, in) < CFG_OK && ImageOf(record) != before) {
+        const CfgImage before = CfgEncoded(record);
+        if (set(&record, in) < CFG_OK && CfgEncoded(record) != before) {
             FuzzFail("a refused setter changed the record");
         }
     }

@@ -43,12 +43,6 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
-CfgImage Encoded(CfgRecord* record) {
-    CfgImage image{};
-    CfgEncode(record, image);
-    return image;
-}
-
 using OpenStep = LinkTest;
 
 TEST_F(OpenStep, IdentifiesEntersConfigurationModeAndReadsTheImage) {
@@ -64,7 +58,7 @@ TEST_F(OpenStep, IdentifiesEntersConfigurationModeAndReadsTheImage) {
     EXPECT_EQ(g_viDefaultRM, kFakeRm);
     EXPECT_EQ(g_viInstr, kFakeInstr);
     EXPECT_EQ(g_wConfigMode, 1);
-    EXPECT_EQ(Encoded(working), image);
+    EXPECT_EQ(CfgEncoded(*working), image);
     EXPECT_EQ(working->gpibPrimaryAddr, 9);
     EXPECT_EQ(working->userCiVarAddr[3], 0x00123456U);
     ASSERT_NE(g_pReferenceCfg, nullptr);
@@ -93,7 +87,7 @@ TEST_F(OpenStep, WarningStatusesOfTheReadsCountAsSuccess) {
                     FakeReply{ImageBytes(image), VI_SUCCESS_MAX_CNT}};
     ASSERT_NE(Open(), nullptr);
     EXPECT_TRUE(visa.messages.empty());
-    EXPECT_EQ(Encoded(g_pWorkingCfg), image);
+    EXPECT_EQ(CfgEncoded(*g_pWorkingCfg), image);
 }
 
 TEST_F(OpenStep, TheStatusesOfEnteringConfigurationModeAreNotExamined) {

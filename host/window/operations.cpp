@@ -54,8 +54,8 @@ std::pair<QString, QString> ChangeHeaders(OperationKind kind) {
 
 Operations::Operations(QString program, InstrumentModel& model, Widgets widgets,
                        OutcomePanel& outcome, QWidget* window)
-    : QObject(window), program_(std::move(program)), model_(model), widgets_(widgets),
-      outcome_(outcome), window_(window) {}
+    : program_(std::move(program)), model_(model), widgets_(widgets), outcome_(outcome),
+      window_(window) {}
 
 Operations::~Operations() = default;
 

@@ -351,9 +351,10 @@ std::string SerialOf(const ControllerConfig& controller) {
     return text;
 }
 
-std::optional<Config> ParseConfig(std::string_view text, const std::filesystem::path& baseDir,
-                                  std::string* error) {
-    Checker check(error);
+namespace {
+
+// The text as a JSON object; nothing, with the reason told, when it is none.
+std::optional<Json> ParseRoot(Checker& check, std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         check.Fail("the configuration is empty");
         return std::nullopt;
@@ -372,32 +373,35 @@ std::optional<Config> ParseConfig(std::string_view text, const std::filesystem::
         check.Fail("the configuration is not a JSON object");
         return std::nullopt;
     }
-    if (!check.OnlyKeys(
-            root, "configuration",
-            {"stateDir", "transcript", "strictTiming", "timeScale", "faults", "controllers"})) {
-        return std::nullopt;
-    }
-    Config config;
-    config.stateDir = DefaultStateDir();
+    return root;
+}
+
+// The state folder and the transcript, relative to baseDir.
+void ParsePaths(Checker& check, const Json& root, const std::filesystem::path& baseDir,
+                Config* config) {
     std::string path;
     if (root.contains("stateDir")) {
         check.Text(root, "stateDir", "configuration", &path);
-        config.stateDir = Resolve(baseDir, path);
+        config->stateDir = Resolve(baseDir, path);
     }
     if (root.contains("transcript")) {
         path.clear();
         check.Text(root, "transcript", "configuration", &path);
         if (!path.empty()) {
-            config.transcript = Resolve(baseDir, path);
+            config->transcript = Resolve(baseDir, path);
         }
     }
-    check.Bool(root, "strictTiming", "configuration", &config.strictTiming);
+}
+
+// The timing and the faults of the library itself.
+void ParseLibrary(Checker& check, const Json& root, Config* config) {
+    check.Bool(root, "strictTiming", "configuration", &config->strictTiming);
     if (const auto it = root.find("timeScale"); it != root.end()) {
         if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0 ||
             it->get<double>() > 100) {
             check.Fail("configuration.timeScale must be a number from 0 to 100");
         } else {
-            config.timeScale = it->get<double>();
+            config->timeScale = it->get<double>();
         }
     }
     if (const auto it = root.find("faults"); it != root.end()) {
@@ -406,29 +410,37 @@ std::optional<Config> ParseConfig(std::string_view text, const std::filesystem::
         } else if (check.OnlyKeys(*it, "configuration.faults", {"openDefaultRM"}) &&
                    it->contains("openDefaultRM")) {
             check.FaultValue(it->at("openDefaultRM"), "configuration.faults.openDefaultRM",
-                             VI_ERROR_SYSTEM_ERROR, &config.openDefaultRM);
+                             VI_ERROR_SYSTEM_ERROR, &config->openDefaultRM);
         }
     }
-    if (const auto it = root.find("controllers"); it != root.end()) {
-        if (!it->is_array()) {
-            check.Fail("configuration.controllers must be an array");
-        } else {
-            for (std::size_t i = 0; i < it->size() && check.ok(); ++i) {
-                ControllerConfig controller;
-                controller.memSizeCode = cfgMemSizeCode;
-                ParseController(check, it->at(i), "controllers[" + std::to_string(i) + "]",
-                                &controller);
-                config.controllers.push_back(std::move(controller));
-            }
-        }
-    } else {
+}
+
+// The controllers listed, or one with every default when none is.
+void ParseControllers(Checker& check, const Json& root, Config* config) {
+    const auto it = root.find("controllers");
+    if (it == root.end()) {
         ControllerConfig controller;
         controller.memSizeCode = cfgMemSizeCode;
-        config.controllers.push_back(controller);
+        config->controllers.push_back(controller);
+        return;
     }
+    if (!it->is_array()) {
+        check.Fail("configuration.controllers must be an array");
+        return;
+    }
+    for (std::size_t i = 0; i < it->size() && check.ok(); ++i) {
+        ControllerConfig controller;
+        controller.memSizeCode = cfgMemSizeCode;
+        ParseController(check, it->at(i), "controllers[" + std::to_string(i) + "]", &controller);
+        config->controllers.push_back(std::move(controller));
+    }
+}
+
+// No two controllers at one place or with one alias (case does not count).
+void CheckDistinct(Checker& check, const std::vector<ControllerConfig>& controllers) {
     std::set<std::pair<unsigned, unsigned>> places;
     std::set<std::string> aliases;
-    for (const ControllerConfig& controller : config.controllers) {
+    for (const ControllerConfig& controller : controllers) {
         if (!check.ok()) {
             break;
         }
@@ -444,6 +456,28 @@ std::optional<Config> ParseConfig(std::string_view text, const std::filesystem::
             check.Fail("two controllers with the alias \"" + controller.alias + "\"");
         }
     }
+}
+
+} // namespace
+
+std::optional<Config> ParseConfig(std::string_view text, const std::filesystem::path& baseDir,
+                                  std::string* error) {
+    Checker check(error);
+    const std::optional<Json> root = ParseRoot(check, text);
+    if (!root) {
+        return std::nullopt;
+    }
+    if (!check.OnlyKeys(
+            *root, "configuration",
+            {"stateDir", "transcript", "strictTiming", "timeScale", "faults", "controllers"})) {
+        return std::nullopt;
+    }
+    Config config;
+    config.stateDir = DefaultStateDir();
+    ParsePaths(check, *root, baseDir, &config);
+    ParseLibrary(check, *root, &config);
+    ParseControllers(check, *root, &config);
+    CheckDistinct(check, config.controllers);
     if (!check.ok()) {
         return std::nullopt;
     }

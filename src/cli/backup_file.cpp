@@ -165,32 +165,49 @@ struct Repeated {
     std::size_t first = 0;
     std::size_t second = 0;
 };
+// The keys of one open object or array as the scan goes through it.
+struct KeyLevel {
+    bool object = false;
+    bool expectKey = false;
+    std::map<std::string, std::size_t> keys;
+};
+
+// The offset of the quote that closes the string opening at start; the text's end when none.
+std::size_t StringEnd(std::string_view text, std::size_t start) {
+    std::size_t i = start + 1;
+    for (; i < text.size() && text[i] != '"'; ++i) {
+        i += text[i] == '\\' ? 1 : 0;
+    }
+    return i;
+}
+
+// Notes quoted, the key at start of level's object; the repeat when it was there before.
+std::optional<Repeated> NoteKey(KeyLevel* level, std::string_view quoted, std::size_t start) {
+    const Json key = Json::parse(quoted, nullptr, false);
+    if (!key.is_string()) {
+        return std::nullopt;
+    }
+    const auto [at, fresh] = level->keys.emplace(key.get<std::string>(), start);
+    if (!fresh) {
+        return Repeated{at->first, at->second, start};
+    }
+    level->expectKey = false;
+    return std::nullopt;
+}
+
 std::optional<Repeated> FindRepeatedKey(std::string_view text) {
-    struct Level {
-        bool object = false;
-        bool expectKey = false;
-        std::map<std::string, std::size_t> keys;
-    };
-    std::vector<Level> levels;
+    std::vector<KeyLevel> levels;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char ch = text[i];
         if (ch == '"') {
             const std::size_t start = i;
-            for (++i; i < text.size() && text[i] != '"'; ++i) {
-                i += text[i] == '\\' ? 1 : 0;
-            }
+            i = StringEnd(text, start);
             if (levels.empty() || !levels.back().expectKey) {
                 continue;
             }
-            const Json key = Json::parse(text.substr(start, i + 1 - start), nullptr, false);
-            if (!key.is_string()) {
-                continue;
+            if (auto repeated = NoteKey(&levels.back(), text.substr(start, i + 1 - start), start)) {
+                return repeated;
             }
-            const auto [at, fresh] = levels.back().keys.emplace(key.get<std::string>(), start);
-            if (!fresh) {
-                return Repeated{at->first, at->second, start};
-            }
-            levels.back().expectKey = false;
         } else if (ch == '{' || ch == '[') {
             levels.push_back({ch == '{', ch == '{', {}});
         } else if ((ch == '}' || ch == ']') && !levels.empty()) {
@@ -270,12 +287,10 @@ std::string BackupToJson(const Backup& backup) {
     return document.dump(2, ' ', true, Json::error_handler_t::replace) + "\n";
 }
 
-bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
-                    std::vector<std::string>* warnings) {
-    Json document;
-    if (!ParseDocument(text, &document, error)) {
-        return false;
-    }
+namespace {
+
+// Refuses a document that is no backup of this format and version, saying why.
+bool CheckFormat(const Json& document, std::string* error) {
     if (!document.is_object()) {
         *error = "not a configuration backup: the document is " +
                  std::string(document.type_name()) + ", not an object";
@@ -295,9 +310,13 @@ bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
                  std::to_string(kBackupFormatVersion);
         return false;
     }
-    Backup read;
+    return true;
+}
+
+// The image, refused unless its checksum is the one the file gives and the one it adds up to.
+bool ReadImage(const Json& document, CfgImage* image, std::string* error) {
     std::string hex;
-    if (!StringMember(document, "image", &hex) || !ImageFromHex(hex, &read.image)) {
+    if (!StringMember(document, "image", &hex) || !ImageFromHex(hex, image)) {
         *error = "the image is not 256 bytes in hex (512 hex digits)";
         return false;
     }
@@ -308,28 +327,46 @@ bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
         *error = "the checksum is missing or not a hex number such as 0x7b8938e0";
         return false;
     }
-    const std::uint32_t computed = CfgChecksum(read.image);
-    if (checksum != StoredChecksum(read.image) || checksum != computed) {
+    const std::uint32_t computed = CfgChecksum(*image);
+    if (checksum != StoredChecksum(*image) || checksum != computed) {
         *error = "wrong checksum: the file says " + Checksum32(checksum) + ", its image holds " +
-                 Checksum32(StoredChecksum(read.image)) + " and adds up to " + Checksum32(computed);
+                 Checksum32(StoredChecksum(*image)) + " and adds up to " + Checksum32(computed);
+        return false;
+    }
+    return true;
+}
+
+// A warning for each of the file's fields that is not what its image holds.
+void CompareFields(const Json& fields, const CfgImage& image, std::vector<std::string>* warnings) {
+    for (const FieldText& field : DescribeFields(Decoded(image))) {
+        const Json* page = Member(fields, field.page.c_str());
+        const Json* value =
+            page != nullptr && page->is_object() ? Member(*page, field.name.c_str()) : nullptr;
+        if (value == nullptr || !value->is_string() || value->get<std::string>() != field.value) {
+            warnings->push_back(field.page + ": " + field.name + " is " +
+                                (value != nullptr ? Describe(*value) : "missing") +
+                                " in the file's fields, " + field.value + " in its image");
+        }
+    }
+}
+
+} // namespace
+
+bool BackupFromJson(const std::string& text, Backup* backup, std::string* error,
+                    std::vector<std::string>* warnings) {
+    Json document;
+    if (!ParseDocument(text, &document, error) || !CheckFormat(document, error)) {
+        return false;
+    }
+    Backup read;
+    if (!ReadImage(document, &read.image, error)) {
         return false;
     }
     StringMember(document, "resource", &read.resource);
     StringMember(document, "identification", &read.identification);
     StringMember(document, "time", &read.time);
-
     if (const Json* fields = Member(document, "fields"); fields != nullptr) {
-        for (const FieldText& field : DescribeFields(Decoded(read.image))) {
-            const Json* page = Member(*fields, field.page.c_str());
-            const Json* value =
-                page != nullptr && page->is_object() ? Member(*page, field.name.c_str()) : nullptr;
-            if (value == nullptr || !value->is_string() ||
-                value->get<std::string>() != field.value) {
-                warnings->push_back(field.page + ": " + field.name + " is " +
-                                    (value != nullptr ? Describe(*value) : "missing") +
-                                    " in the file's fields, " + field.value + " in its image");
-            }
-        }
+        CompareFields(*fields, read.image, warnings);
     }
     *backup = read;
     return true;

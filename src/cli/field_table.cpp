@@ -40,21 +40,28 @@ constexpr const char* kSlaveSpaces[] = {"A32 Space", "A24 Space", nullptr};
 constexpr const char* kDeviceTypes[] = {"Register Based", "Message Based", nullptr};
 constexpr const char* kTransferModes[] = {"PIO", "DMA", nullptr};
 
+// How CheckFields judges the value a field holds.
+enum class Check {
+    None,     // not at all: the field's setter refuses nothing it can hold
+    BySetter, // its setter given the value as the field shows it
+    Own,      // a check of its own
+};
+
 // Positions of a table field: count entries, numbered from firstNumber in the name.
 struct FieldRow {
     const char* sheet;
     const char* page;
     const char* label; // "%d" stands for the position's number
-    int count;
-    int firstNumber;
+    int count = 1;
+    int firstNumber = 0;
     std::string (*text)(const CfgRecord& record, int position);
-    // Applies the field's setter with its own value to copy, a copy of record; null for the
-    // fields whose setters refuse nothing.
-    int (*check)(CfgRecord* copy, const CfgRecord& record, int position);
     // Settable by name: the value's kind, the choices' texts and the setter.
     Kind kind = Kind::None;
     const char* const* choices = nullptr;
     int (*set)(CfgRecord* record, int position, std::uint32_t value) = nullptr;
+    Check check = Check::None;
+    // For Check::Own: applies the field's setter with its own value to copy, a copy of record.
+    int (*ownCheck)(CfgRecord* copy, const CfgRecord& record, int position) = nullptr;
 };
 
 int SetAssignMode(CfgRecord* r, int, std::uint32_t mode) {
@@ -143,14 +150,6 @@ int CheckPrimaryAddress(CfgRecord* copy, const CfgRecord& record, int) {
     return status;
 }
 
-int CheckAssignMode(CfgRecord* copy, const CfgRecord& record, int) {
-    std::uint32_t mode = 0;
-    CfgGetGpibAddrMode(&record, &mode);
-    const std::uint8_t address =
-        mode == CFG_GPIB_ADDR_SET ? record.gpibAddrAssign : kGpibAssignDefault;
-    return CfgSetGpibAddrAssign(copy, static_cast<int>(mode), address);
-}
-
 // Check boxes of the Miscellaneous page: checked when the protocol register's bit is clear.
 template <unsigned Bit> std::string ProtocolBit(const CfgRecord& r, int) {
     return OnOff(((r.protocolReg >> Bit) & 1U) == 0);
@@ -162,233 +161,367 @@ template <typename T> std::string OtherBits(T value, std::uint32_t shownBits) {
 }
 
 const FieldRow kRows[] = {
-    {"General", "GPIB", "GPIB Mult. Addressing Mode", 1, 0,
-     [](const CfgRecord& r, int) -> std::string {
+    {.sheet = "General",
+     .page = "GPIB",
+     .label = "GPIB Mult. Addressing Mode",
+     .text = [](const CfgRecord& r, int) -> std::string {
          return CfgGetSecondaryAddressing(&r) != 0 ? "Secondary" : "Primary";
      },
-     nullptr, Kind::Choice, kAddressingModes,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return CfgSetSecondaryAddressing(r, static_cast<int>(v));
-     }},
-    {"General", "GPIB", "GPIB Primary Address", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.gpibPrimaryAddr); }, CheckPrimaryAddress, Kind::Dec,
-     nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFF ? CFG_E_RANGE : CfgSetGpibPrimaryAddr(r, static_cast<std::uint8_t>(v));
-     }},
-    {"General", "GPIB", "GPIB Address Assignment Mode", 1, 0, AssignMode, CheckAssignMode,
-     Kind::Choice, kAssignModes, SetAssignMode},
-    {"General", "GPIB", "GPIB Address", 1, 0, AssignAddress, nullptr, Kind::Dec, nullptr,
-     SetAssignAddress},
-    {"General", "GPIB", "GPIB Addresses To Avoid", 1, 0,
-     [](const CfgRecord& r, int) { return AddressList(r.gpibAvoidMask); }, nullptr,
-     Kind::AddressList, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetGpibAvoidMask(r, v); }},
+     .kind = Kind::Choice,
+     .choices = kAddressingModes,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetSecondaryAddressing(r, static_cast<int>(v)); }},
+    {.sheet = "General",
+     .page = "GPIB",
+     .label = "GPIB Primary Address",
+     .text = [](const CfgRecord& r, int) { return Dec(r.gpibPrimaryAddr); },
+     .kind = Kind::Dec,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFF ? CFG_E_RANGE : CfgSetGpibPrimaryAddr(r, static_cast<std::uint8_t>(v));
+         },
+     .check = Check::Own,
+     .ownCheck = CheckPrimaryAddress},
+    {.sheet = "General",
+     .page = "GPIB",
+     .label = "GPIB Address Assignment Mode",
+     .text = AssignMode,
+     .kind = Kind::Choice,
+     .choices = kAssignModes,
+     .set = SetAssignMode,
+     .check = Check::BySetter},
+    {.sheet = "General",
+     .page = "GPIB",
+     .label = "GPIB Address",
+     .text = AssignAddress,
+     .kind = Kind::Dec,
+     .set = SetAssignAddress},
+    {.sheet = "General",
+     .page = "GPIB",
+     .label = "GPIB Addresses To Avoid",
+     .text = [](const CfgRecord& r, int) { return AddressList(r.gpibAvoidMask); },
+     .kind = Kind::AddressList,
+     .set = [](CfgRecord* r, int, std::uint32_t v) { return CfgSetGpibAvoidMask(r, v); }},
 
-    {"General", "VXI", "Logical Address", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.logicalAddr); }, nullptr, Kind::Dec, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFF ? CFG_E_RANGE : CfgSetLogicalAddr(r, static_cast<std::uint8_t>(v));
-     }},
-    {"General", "VXI", "Slot 0 Device", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetSlot0Device(&r)); }, nullptr, Kind::OnOff,
-     nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetSlot0Device(r, static_cast<int>(v)); }},
-    {"General", "VXI", "Default Slave Address", 1, 0,
-     [](const CfgRecord& r, int) {
-         return Choice(r.slaveAddrSpace, 2, "A24 Space", 3, "A32 Space");
-     },
-     nullptr, Kind::Choice, kSlaveSpaces,
-     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetSlaveA24(r, static_cast<int>(v)); }},
-    {"General", "VXI", "VXI Device Type", 1, 0,
-     [](const CfgRecord& r, int) {
-         return Choice(r.vxiDeviceClass, 2, "Message Based", 3, "Register Based");
-     },
-     nullptr, Kind::Choice, kDeviceTypes,
-     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetMessageBased(r, static_cast<int>(v)); }},
+    {.sheet = "General",
+     .page = "VXI",
+     .label = "Logical Address",
+     .text = [](const CfgRecord& r, int) { return Dec(r.logicalAddr); },
+     .kind = Kind::Dec,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFF ? CFG_E_RANGE : CfgSetLogicalAddr(r, static_cast<std::uint8_t>(v));
+         }},
+    {.sheet = "General",
+     .page = "VXI",
+     .label = "Slot 0 Device",
+     .text = [](const CfgRecord& r, int) { return OnOff(CfgGetSlot0Device(&r)); },
+     .kind = Kind::OnOff,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetSlot0Device(r, static_cast<int>(v)); }},
+    {.sheet = "General",
+     .page = "VXI",
+     .label = "Default Slave Address",
+     .text = [](const CfgRecord& r,
+                int) { return Choice(r.slaveAddrSpace, 2, "A24 Space", 3, "A32 Space"); },
+     .kind = Kind::Choice,
+     .choices = kSlaveSpaces,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetSlaveA24(r, static_cast<int>(v)); }},
+    {.sheet = "General",
+     .page = "VXI",
+     .label = "VXI Device Type",
+     .text = [](const CfgRecord& r,
+                int) { return Choice(r.vxiDeviceClass, 2, "Message Based", 3, "Register Based"); },
+     .kind = Kind::Choice,
+     .choices = kDeviceTypes,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetMessageBased(r, static_cast<int>(v)); }},
 
-    {"Advanced", "pSOS", "Region 1 Size", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.region1Size); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetRegion1Size(c, r.region1Size); },
-     Kind::Hex, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetRegion1Size(r, v); }},
-    {"Advanced", "pSOS", "Max. no. of Processes", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.maxProcesses); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxProcesses(c, r.maxProcesses); },
-     Kind::Hex, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFFFF ? CFG_E_RANGE : CfgSetMaxProcesses(r, static_cast<std::uint16_t>(v));
-     }},
-    {"Advanced", "pSOS", "Max. no. of Exchanges", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.maxExchanges); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxExchanges(c, r.maxExchanges); },
-     Kind::Hex, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFFFF ? CFG_E_RANGE : CfgSetMaxExchanges(r, static_cast<std::uint16_t>(v));
-     }},
-    {"Advanced", "pSOS", "Max. no. of Msg. Buffers", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.maxMsgBuffers); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetMaxMsgBuffers(c, r.maxMsgBuffers); },
-     Kind::Hex, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFFFF ? CFG_E_RANGE : CfgSetMaxMsgBuffers(r, static_cast<std::uint16_t>(v));
-     }},
-    {"Advanced", "pSOS", "Probe Parser Address", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.probeParserAddr); },
-     [](CfgRecord* c, const CfgRecord& r, int) {
-         return CfgSetProbeParserAddr(c, r.probeParserAddr);
-     },
-     Kind::Hex, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetProbeParserAddr(r, v); }},
-    {"Advanced", "pSOS", "Disable Local Command Set", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetLocalCmdSetDisabled(&r)); }, nullptr,
-     Kind::OnOff, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return CfgSetLocalCmdSetDisabled(r, static_cast<int>(v));
-     }},
+    {.sheet = "Advanced",
+     .page = "pSOS",
+     .label = "Region 1 Size",
+     .text = [](const CfgRecord& r, int) { return Hex(r.region1Size); },
+     .kind = Kind::Hex,
+     .set = [](CfgRecord* r, int, std::uint32_t v) { return CfgSetRegion1Size(r, v); },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "pSOS",
+     .label = "Max. no. of Processes",
+     .text = [](const CfgRecord& r, int) { return Hex(r.maxProcesses); },
+     .kind = Kind::Hex,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFFFF ? CFG_E_RANGE : CfgSetMaxProcesses(r, static_cast<std::uint16_t>(v));
+         },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "pSOS",
+     .label = "Max. no. of Exchanges",
+     .text = [](const CfgRecord& r, int) { return Hex(r.maxExchanges); },
+     .kind = Kind::Hex,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFFFF ? CFG_E_RANGE : CfgSetMaxExchanges(r, static_cast<std::uint16_t>(v));
+         },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "pSOS",
+     .label = "Max. no. of Msg. Buffers",
+     .text = [](const CfgRecord& r, int) { return Hex(r.maxMsgBuffers); },
+     .kind = Kind::Hex,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFFFF ? CFG_E_RANGE
+                               : CfgSetMaxMsgBuffers(r, static_cast<std::uint16_t>(v));
+         },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "pSOS",
+     .label = "Probe Parser Address",
+     .text = [](const CfgRecord& r, int) { return Hex(r.probeParserAddr); },
+     .kind = Kind::Hex,
+     .set = [](CfgRecord* r, int, std::uint32_t v) { return CfgSetProbeParserAddr(r, v); },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "pSOS",
+     .label = "Disable Local Command Set",
+     .text = [](const CfgRecord& r, int) { return OnOff(CfgGetLocalCmdSetDisabled(&r)); },
+     .kind = Kind::OnOff,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetLocalCmdSetDisabled(r, static_cast<int>(v)); }},
 
-    {"Advanced", "Code Instrument", "CI Global Block Base", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.ciGlobalBase); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiGlobalBase(c, r.ciGlobalBase); },
-     Kind::Hex, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetCiGlobalBase(r, v); }},
-    {"Advanced", "Code Instrument", "No. of 4K Blocks", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.ciBlockCount); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetCiBlockCount(c, r.ciBlockCount); },
-     Kind::Hex, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFFFF ? CFG_E_RANGE : CfgSetCiBlockCount(r, static_cast<std::uint16_t>(v));
-     }},
-    {"Advanced", "Code Instrument", "DCI Inactive", 1, 0,
-     [](const CfgRecord& r, int) { return Choice(r.dciInactive, 1, "on", 0, "off"); }, nullptr},
-    {"Advanced", "Code Instrument", "User Defined CI Variable %d", 32, 0,
-     [](const CfgRecord& r, int p) { return Hex(r.userCiVarAddr[p]); }, nullptr, Kind::Hex, nullptr,
-     [](CfgRecord* r, int p, std::uint32_t v) { return CfgSetUserCiVarAddr(r, p, v); }},
-    {"Advanced", "Code Instrument", "Resident CI Base Address %d", 12, 0,
-     [](const CfgRecord& r, int p) { return Hex(r.residentCiBase[p]); },
-     [](CfgRecord* c, const CfgRecord& r, int p) {
-         return CfgSetResidentCi(c, p, r.residentCiBase[p], CfgGetResidentCiDebug(&r, p));
-     },
-     Kind::Hex, nullptr,
-     [](CfgRecord* r, int p, std::uint32_t v) {
-         return CfgSetResidentCi(r, p, v, CfgGetResidentCiDebug(r, p));
-     }},
-    {"Advanced", "Code Instrument", "Resident CI Debug %d", 12, 0,
-     [](const CfgRecord& r, int p) { return OnOff(CfgGetResidentCiDebug(&r, p)); }, nullptr,
-     Kind::OnOff, nullptr,
-     [](CfgRecord* r, int p, std::uint32_t v) {
-         return CfgSetResidentCi(r, p, r->residentCiBase[p], static_cast<int>(v));
-     }},
-    {"Advanced", "Code Instrument", "Resource Manager Time Out", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.rmTimeout); }, nullptr, Kind::Dec, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFFFF ? CFG_E_RANGE : CfgSetRmTimeout(r, static_cast<std::uint16_t>(v));
-     }},
-    {"Advanced", "Code Instrument", "A24 Space Base Address", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.a24Base); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA24Base(c, r.a24Base); }, Kind::Hex,
-     nullptr, [](CfgRecord* r, int, std::uint32_t v) { return CfgSetA24Base(r, v); }},
-    {"Advanced", "Code Instrument", "A32 Space Base Address", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.a32Base); },
-     [](CfgRecord* c, const CfgRecord& r, int) { return CfgSetA32Base(c, r.a32Base); }, Kind::Hex,
-     nullptr, [](CfgRecord* r, int, std::uint32_t v) { return CfgSetA32Base(r, v); }},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "CI Global Block Base",
+     .text = [](const CfgRecord& r, int) { return Hex(r.ciGlobalBase); },
+     .kind = Kind::Hex,
+     .set = [](CfgRecord* r, int, std::uint32_t v) { return CfgSetCiGlobalBase(r, v); },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "No. of 4K Blocks",
+     .text = [](const CfgRecord& r, int) { return Hex(r.ciBlockCount); },
+     .kind = Kind::Hex,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFFFF ? CFG_E_RANGE : CfgSetCiBlockCount(r, static_cast<std::uint16_t>(v));
+         },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "DCI Inactive",
+     .text = [](const CfgRecord& r, int) { return Choice(r.dciInactive, 1, "on", 0, "off"); }},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "User Defined CI Variable %d",
+     .count = 32,
+     .text = [](const CfgRecord& r, int p) { return Hex(r.userCiVarAddr[p]); },
+     .kind = Kind::Hex,
+     .set = [](CfgRecord* r, int p, std::uint32_t v) { return CfgSetUserCiVarAddr(r, p, v); }},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "Resident CI Base Address %d",
+     .count = 12,
+     .text = [](const CfgRecord& r, int p) { return Hex(r.residentCiBase[p]); },
+     .kind = Kind::Hex,
+     .set = [](CfgRecord* r, int p,
+               std::uint32_t v) { return CfgSetResidentCi(r, p, v, CfgGetResidentCiDebug(r, p)); },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "Resident CI Debug %d",
+     .count = 12,
+     .text = [](const CfgRecord& r, int p) { return OnOff(CfgGetResidentCiDebug(&r, p)); },
+     .kind = Kind::OnOff,
+     .set =
+         [](CfgRecord* r, int p, std::uint32_t v) {
+             return CfgSetResidentCi(r, p, r->residentCiBase[p], static_cast<int>(v));
+         }},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "Resource Manager Time Out",
+     .text = [](const CfgRecord& r, int) { return Dec(r.rmTimeout); },
+     .kind = Kind::Dec,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFFFF ? CFG_E_RANGE : CfgSetRmTimeout(r, static_cast<std::uint16_t>(v));
+         }},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "A24 Space Base Address",
+     .text = [](const CfgRecord& r, int) { return Hex(r.a24Base); },
+     .kind = Kind::Hex,
+     .set = [](CfgRecord* r, int, std::uint32_t v) { return CfgSetA24Base(r, v); },
+     .check = Check::BySetter},
+    {.sheet = "Advanced",
+     .page = "Code Instrument",
+     .label = "A32 Space Base Address",
+     .text = [](const CfgRecord& r, int) { return Hex(r.a32Base); },
+     .kind = Kind::Hex,
+     .set = [](CfgRecord* r, int, std::uint32_t v) { return CfgSetA32Base(r, v); },
+     .check = Check::BySetter},
 
-    {"Advanced", "Servant Area and DC Devices", "Servant Area Value", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.servantArea); }, nullptr, Kind::Dec, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFF ? CFG_E_RANGE : CfgSetServantArea(r, static_cast<std::uint8_t>(v));
-     }},
-    {"Advanced", "Servant Area and DC Devices",
-     "Begin Normal Operations in Dynamically Configured Devices", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetDcBeginNormalOp(&r)); }, nullptr, Kind::OnOff,
-     nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return CfgSetDcBeginNormalOp(r, static_cast<int>(v));
-     }},
-    {"Advanced", "Servant Area and DC Devices",
-     "Starting Logical Addr. for Dynamically Configured Devices", 1, 0,
-     [](const CfgRecord& r, int) { return Dec(r.dcStartLa); }, nullptr, Kind::Dec, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return v > 0xFF ? CFG_E_RANGE : CfgSetDcStartLa(r, static_cast<std::uint8_t>(v));
-     }},
+    {.sheet = "Advanced",
+     .page = "Servant Area and DC Devices",
+     .label = "Servant Area Value",
+     .text = [](const CfgRecord& r, int) { return Dec(r.servantArea); },
+     .kind = Kind::Dec,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFF ? CFG_E_RANGE : CfgSetServantArea(r, static_cast<std::uint8_t>(v));
+         }},
+    {.sheet = "Advanced",
+     .page = "Servant Area and DC Devices",
+     .label = "Begin Normal Operations in Dynamically Configured Devices",
+     .text = [](const CfgRecord& r, int) { return OnOff(CfgGetDcBeginNormalOp(&r)); },
+     .kind = Kind::OnOff,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetDcBeginNormalOp(r, static_cast<int>(v)); }},
+    {.sheet = "Advanced",
+     .page = "Servant Area and DC Devices",
+     .label = "Starting Logical Addr. for Dynamically Configured Devices",
+     .text = [](const CfgRecord& r, int) { return Dec(r.dcStartLa); },
+     .kind = Kind::Dec,
+     .set =
+         [](CfgRecord* r, int, std::uint32_t v) {
+             return v > 0xFF ? CFG_E_RANGE : CfgSetDcStartLa(r, static_cast<std::uint8_t>(v));
+         }},
 
-    {"Advanced", "Enable Resets and States", "Push Button to Assert SYSRESET*", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetButtonSysreset(&r)); }, nullptr, Kind::OnOff,
-     nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return CfgSetButtonSysreset(r, static_cast<int>(v));
-     }},
-    {"Advanced", "Enable Resets and States", "Push Button to Assert Local Reset", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetButtonLocalReset(&r)); }, nullptr,
-     Kind::OnOff, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return CfgSetButtonLocalReset(r, static_cast<int>(v));
-     }},
-    {"Advanced", "Enable Resets and States", "SYSRESET* to Assert Local Reset", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetSysresetLocalReset(&r)); }, nullptr,
-     Kind::OnOff, nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return CfgSetSysresetLocalReset(r, static_cast<int>(v));
-     }},
-    {"Advanced", "Enable Resets and States", "FAILED Device Reset Bit", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetFailedResetBit(&r)); }, nullptr, Kind::OnOff,
-     nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return CfgSetFailedResetBit(r, static_cast<int>(v));
-     }},
-    {"Advanced", "Enable Resets and States", "SYSFAIL Monitoring State", 1, 0,
-     [](const CfgRecord& r, int) { return OnOff(CfgGetSysfailMonitor(&r)); }, nullptr, Kind::OnOff,
-     nullptr,
-     [](CfgRecord* r, int, std::uint32_t v) {
-         return CfgSetSysfailMonitor(r, static_cast<int>(v));
-     }},
+    {.sheet = "Advanced",
+     .page = "Enable Resets and States",
+     .label = "Push Button to Assert SYSRESET*",
+     .text = [](const CfgRecord& r, int) { return OnOff(CfgGetButtonSysreset(&r)); },
+     .kind = Kind::OnOff,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetButtonSysreset(r, static_cast<int>(v)); }},
+    {.sheet = "Advanced",
+     .page = "Enable Resets and States",
+     .label = "Push Button to Assert Local Reset",
+     .text = [](const CfgRecord& r, int) { return OnOff(CfgGetButtonLocalReset(&r)); },
+     .kind = Kind::OnOff,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetButtonLocalReset(r, static_cast<int>(v)); }},
+    {.sheet = "Advanced",
+     .page = "Enable Resets and States",
+     .label = "SYSRESET* to Assert Local Reset",
+     .text = [](const CfgRecord& r, int) { return OnOff(CfgGetSysresetLocalReset(&r)); },
+     .kind = Kind::OnOff,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetSysresetLocalReset(r, static_cast<int>(v)); }},
+    {.sheet = "Advanced",
+     .page = "Enable Resets and States",
+     .label = "FAILED Device Reset Bit",
+     .text = [](const CfgRecord& r, int) { return OnOff(CfgGetFailedResetBit(&r)); },
+     .kind = Kind::OnOff,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetFailedResetBit(r, static_cast<int>(v)); }},
+    {.sheet = "Advanced",
+     .page = "Enable Resets and States",
+     .label = "SYSFAIL Monitoring State",
+     .text = [](const CfgRecord& r, int) { return OnOff(CfgGetSysfailMonitor(&r)); },
+     .kind = Kind::OnOff,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetSysfailMonitor(r, static_cast<int>(v)); }},
 
-    {"Advanced", "Miscellaneous", "Commander (CMDR)", 1, 0, ProtocolBit<15>, nullptr, Kind::OnOff,
-     nullptr, SetProtocolBit<15>},
-    {"Advanced", "Miscellaneous", "Signal Register", 1, 0, ProtocolBit<14>, nullptr, Kind::OnOff,
-     nullptr, SetProtocolBit<14>},
-    {"Advanced", "Miscellaneous", "Master", 1, 0, ProtocolBit<13>, nullptr, Kind::OnOff, nullptr,
-     SetProtocolBit<13>},
-    {"Advanced", "Miscellaneous", "Shared Memory", 1, 0, ProtocolBit<10>, nullptr, Kind::OnOff,
-     nullptr, SetProtocolBit<10>},
-    {"Advanced", "Miscellaneous", "Interrupt Level %d Handler", 7, 1,
-     [](const CfgRecord& r, int p) { return Hex(r.intHandlerLa[p]); }, nullptr, Kind::Hex, nullptr,
-     [](CfgRecord* r, int p, std::uint32_t v) {
-         return v > 0xFF ? CFG_E_RANGE : CfgSetIntHandlerLa(r, p, static_cast<std::uint8_t>(v));
-     }},
-    {"Advanced", "Miscellaneous", "Transfer Mode", 1, 0,
-     [](const CfgRecord& r, int) -> std::string {
+    {.sheet = "Advanced",
+     .page = "Miscellaneous",
+     .label = "Commander (CMDR)",
+     .text = ProtocolBit<15>,
+     .kind = Kind::OnOff,
+     .set = SetProtocolBit<15>},
+    {.sheet = "Advanced",
+     .page = "Miscellaneous",
+     .label = "Signal Register",
+     .text = ProtocolBit<14>,
+     .kind = Kind::OnOff,
+     .set = SetProtocolBit<14>},
+    {.sheet = "Advanced",
+     .page = "Miscellaneous",
+     .label = "Master",
+     .text = ProtocolBit<13>,
+     .kind = Kind::OnOff,
+     .set = SetProtocolBit<13>},
+    {.sheet = "Advanced",
+     .page = "Miscellaneous",
+     .label = "Shared Memory",
+     .text = ProtocolBit<10>,
+     .kind = Kind::OnOff,
+     .set = SetProtocolBit<10>},
+    {.sheet = "Advanced",
+     .page = "Miscellaneous",
+     .label = "Interrupt Level %d Handler",
+     .count = 7,
+     .firstNumber = 1,
+     .text = [](const CfgRecord& r, int p) { return Hex(r.intHandlerLa[p]); },
+     .kind = Kind::Hex,
+     .set =
+         [](CfgRecord* r, int p, std::uint32_t v) {
+             return v > 0xFF ? CFG_E_RANGE : CfgSetIntHandlerLa(r, p, static_cast<std::uint8_t>(v));
+         }},
+    {.sheet = "Advanced",
+     .page = "Miscellaneous",
+     .label = "Transfer Mode",
+     .text = [](const CfgRecord& r, int) -> std::string {
          return CfgGetDmaTransfer(&r) != 0 ? "DMA" : "PIO";
      },
-     nullptr, Kind::Choice, kTransferModes,
-     [](CfgRecord* r, int, std::uint32_t v) { return CfgSetDmaTransfer(r, static_cast<int>(v)); }},
+     .kind = Kind::Choice,
+     .choices = kTransferModes,
+     .set = [](CfgRecord* r, int,
+               std::uint32_t v) { return CfgSetDmaTransfer(r, static_cast<int>(v)); }},
 
     // What the controller keeps and no page shows, by the record's own names.
-    {"Other", "Not on the pages", "cfgSignature", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.cfgSignature); }, nullptr},
-    {"Other", "Not on the pages", "opaqueWord1", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.opaqueWord1); }, nullptr},
-    {"Other", "Not on the pages", "opaqueWord2", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.opaqueWord2); }, nullptr},
-    {"Other", "Not on the pages", "opaqueBytes %d", 3, 0,
-     [](const CfgRecord& r, int p) { return Hex(r.opaqueBytes[p]); }, nullptr},
-    {"Other", "Not on the pages", "opaqueByte", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.opaqueByte); }, nullptr},
-    {"Other", "Not on the pages", "opaqueHalf1", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.opaqueHalf1); }, nullptr},
-    {"Other", "Not on the pages", "opaqueHalf2", 1, 0,
-     [](const CfgRecord& r, int) { return Hex(r.opaqueHalf2); }, nullptr},
-    {"Other", "Not on the pages", "modeFlags, other bits", 1, 0,
-     [](const CfgRecord& r, int) { return OtherBits(r.modeFlags, kModeFlagsShown); }, nullptr},
-    {"Other", "Not on the pages", "ctlFlags, other bits", 1, 0,
-     [](const CfgRecord& r, int) { return OtherBits(r.ctlFlags, kCtlFlagsShown); }, nullptr},
-    {"Other", "Not on the pages", "resetFlags, other bits", 1, 0,
-     [](const CfgRecord& r, int) { return OtherBits(r.resetFlags, kResetFlagsShown); }, nullptr},
-    {"Other", "Not on the pages", "protocolReg, other bits", 1, 0,
-     [](const CfgRecord& r, int) { return OtherBits(r.protocolReg, kProtocolShown); }, nullptr},
-    {"Other", "Not on the pages", "residentCiDebugMask, other bits", 1, 0,
-     [](const CfgRecord& r, int) { return OtherBits(r.residentCiDebugMask, kDebugMaskShown); },
-     nullptr},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "cfgSignature",
+     .text = [](const CfgRecord& r, int) { return Hex(r.cfgSignature); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "opaqueWord1",
+     .text = [](const CfgRecord& r, int) { return Hex(r.opaqueWord1); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "opaqueWord2",
+     .text = [](const CfgRecord& r, int) { return Hex(r.opaqueWord2); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "opaqueBytes %d",
+     .count = 3,
+     .text = [](const CfgRecord& r, int p) { return Hex(r.opaqueBytes[p]); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "opaqueByte",
+     .text = [](const CfgRecord& r, int) { return Hex(r.opaqueByte); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "opaqueHalf1",
+     .text = [](const CfgRecord& r, int) { return Hex(r.opaqueHalf1); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "opaqueHalf2",
+     .text = [](const CfgRecord& r, int) { return Hex(r.opaqueHalf2); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "modeFlags, other bits",
+     .text = [](const CfgRecord& r, int) { return OtherBits(r.modeFlags, kModeFlagsShown); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "ctlFlags, other bits",
+     .text = [](const CfgRecord& r, int) { return OtherBits(r.ctlFlags, kCtlFlagsShown); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "resetFlags, other bits",
+     .text = [](const CfgRecord& r, int) { return OtherBits(r.resetFlags, kResetFlagsShown); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "protocolReg, other bits",
+     .text = [](const CfgRecord& r, int) { return OtherBits(r.protocolReg, kProtocolShown); }},
+    {.sheet = "Other",
+     .page = "Not on the pages",
+     .label = "residentCiDebugMask, other bits",
+     .text = [](const CfgRecord& r,
+                int) { return OtherBits(r.residentCiDebugMask, kDebugMaskShown); }},
+
 };
 
 std::string Named(const char* label, int number) {
@@ -422,31 +555,6 @@ std::vector<FieldChange> DiffFields(const CfgRecord& before, const CfgRecord& af
         }
     }
     return changes;
-}
-
-std::vector<FieldRefusal> CheckFields(const CfgRecord& record) {
-    std::vector<FieldRefusal> refusals;
-    for (const FieldRow& row : kRows) {
-        if (row.check == nullptr) {
-            continue;
-        }
-        for (int position = 0; position < row.count; ++position) {
-            CfgRecord copy = record;
-            const int status = row.check(&copy, record, position);
-            std::string reason;
-            if (status != CFG_OK) {
-                reason = std::string(StatusName(status)) + ": " + StatusMeaning(status);
-            } else if (const std::string stored = row.text(copy, position);
-                       stored != row.text(record, position)) {
-                reason = "the setter would store " + stored;
-            }
-            if (!reason.empty()) {
-                refusals.push_back({row.page, Named(row.label, position + row.firstNumber),
-                                    row.text(record, position), status, reason});
-            }
-        }
-    }
-    return refusals;
 }
 
 namespace {
@@ -548,73 +656,108 @@ const FieldRef* Resolve(const std::vector<FieldRef>& fields, const std::string& 
     return nullptr;
 }
 
+// Hex digits, 0x in front or not.
+bool ParseHex(std::string_view digits, std::uint32_t* value, std::string* problem) {
+    if (digits.size() > 2 && digits.substr(0, 2) == "0x") {
+        digits.remove_prefix(2);
+    }
+    if (digits.empty() || digits.size() > 8 ||
+        digits.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
+        *problem = "a hex number of at most 8 digits";
+        return false;
+    }
+    *value = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
+    return true;
+}
+
+bool ParseDec(const std::string& digits, std::uint32_t* value, std::string* problem) {
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        *problem = "a decimal number";
+        return false;
+    }
+    *value = static_cast<std::uint32_t>(std::stoul(digits));
+    return true;
+}
+
+bool ParseOnOff(const std::string& word, std::uint32_t* value, std::string* problem) {
+    if (word == "on" || word == "off") {
+        *value = word == "on" ? 1 : 0;
+        return true;
+    }
+    *problem = "on or off";
+    return false;
+}
+
+// One of choices by its text; the value is its index.
+bool ParseChoice(const char* const* choices, const std::string& word, std::uint32_t* value,
+                 std::string* problem) {
+    *problem = "one of";
+    for (std::uint32_t i = 0; choices[i] != nullptr; ++i) {
+        if (word == Folded(choices[i])) {
+            *value = i;
+            return true;
+        }
+        *problem += std::string(i == 0 ? " \"" : ", \"") + choices[i] + "\"";
+    }
+    return false;
+}
+
+// GPIB addresses 0 to 30 separated by blanks, as a mask, or none.
+bool ParseAddressList(const std::string& words, std::uint32_t* value, std::string* problem) {
+    *value = 0;
+    if (words == "none") {
+        return true;
+    }
+    std::size_t start = 0;
+    while (start < words.size()) {
+        const std::size_t end = std::min(words.find(' ', start), words.size());
+        const std::string word = words.substr(start, end - start);
+        if (word.empty() || word.size() > 2 ||
+            word.find_first_not_of("0123456789") != std::string::npos || std::stoul(word) > 30) {
+            *problem = "GPIB addresses from 0 to 30 separated by blanks, or none";
+            return false;
+        }
+        *value |= 1U << std::stoul(word);
+        start = end + 1;
+    }
+    return true;
+}
+
 // The value as the field's page takes it; false with *problem otherwise.
 bool ParseValue(const FieldRow& row, const std::string& text, std::uint32_t* value,
                 std::string* problem) {
     const std::string folded = Folded(text);
     switch (row.kind) {
-    case Kind::Hex: {
-        std::string_view digits = folded;
-        if (digits.size() > 2 && digits.substr(0, 2) == "0x") {
-            digits.remove_prefix(2);
-        }
-        if (digits.empty() || digits.size() > 8 ||
-            digits.find_first_not_of("0123456789abcdef") != std::string_view::npos) {
-            *problem = "a hex number of at most 8 digits";
-            return false;
-        }
-        *value = static_cast<std::uint32_t>(std::stoul(std::string(digits), nullptr, 16));
-        return true;
-    }
+    case Kind::Hex:
+        return ParseHex(folded, value, problem);
     case Kind::Dec:
-        if (folded.empty() || folded.size() > 9 ||
-            folded.find_first_not_of("0123456789") != std::string::npos) {
-            *problem = "a decimal number";
-            return false;
-        }
-        *value = static_cast<std::uint32_t>(std::stoul(folded));
-        return true;
+        return ParseDec(folded, value, problem);
     case Kind::OnOff:
-        if (folded == "on" || folded == "off") {
-            *value = folded == "on" ? 1 : 0;
-            return true;
-        }
-        *problem = "on or off";
-        return false;
+        return ParseOnOff(folded, value, problem);
     case Kind::Choice:
-        *problem = "one of";
-        for (std::uint32_t i = 0; row.choices[i] != nullptr; ++i) {
-            if (folded == Folded(row.choices[i])) {
-                *value = i;
-                return true;
-            }
-            *problem += std::string(i == 0 ? " \"" : ", \"") + row.choices[i] + "\"";
-        }
-        return false;
-    case Kind::AddressList: {
-        *value = 0;
-        if (folded == "none") {
-            return true;
-        }
-        std::size_t start = 0;
-        while (start < folded.size()) {
-            const std::size_t end = std::min(folded.find(' ', start), folded.size());
-            const std::string word = folded.substr(start, end - start);
-            if (word.empty() || word.size() > 2 ||
-                word.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoul(word) > 30) {
-                *problem = "GPIB addresses from 0 to 30 separated by blanks, or none";
-                return false;
-            }
-            *value |= 1U << std::stoul(word);
-            start = end + 1;
-        }
-        return true;
-    }
+        return ParseChoice(row.choices, folded, value, problem);
+    case Kind::AddressList:
+        return ParseAddressList(folded, value, problem);
     case Kind::None:
         break;
     }
     return false;
+}
+
+// Applies the row's check at position to copy, a copy of record; the setter's status.
+int Checked(const FieldRow& row, CfgRecord* copy, const CfgRecord& record, int position) {
+    if (row.check == Check::Own) {
+        return row.ownCheck(copy, record, position);
+    }
+    // The setter given the value as the field shows it.
+    std::uint32_t value = 0;
+    std::string problem;
+    if (!ParseValue(row, row.text(record, position), &value, &problem)) {
+        // A field shown in a form it does not take: refused, so that CheckFields tells it.
+        return CFG_E_RANGE;
+    }
+    return row.set(copy, position, value);
 }
 
 // "page: name value".
@@ -644,6 +787,31 @@ std::string AsShown(const FieldRow& row, std::uint32_t value) {
 }
 
 } // namespace
+
+std::vector<FieldRefusal> CheckFields(const CfgRecord& record) {
+    std::vector<FieldRefusal> refusals;
+    for (const FieldRow& row : kRows) {
+        if (row.check == Check::None) {
+            continue;
+        }
+        for (int position = 0; position < row.count; ++position) {
+            CfgRecord copy = record;
+            const int status = Checked(row, &copy, record, position);
+            std::string reason;
+            if (status != CFG_OK) {
+                reason = std::string(StatusName(status)) + ": " + StatusMeaning(status);
+            } else if (const std::string stored = row.text(copy, position);
+                       stored != row.text(record, position)) {
+                reason = "the setter would store " + stored;
+            }
+            if (!reason.empty()) {
+                refusals.push_back({row.page, Named(row.label, position + row.firstNumber),
+                                    row.text(record, position), status, reason});
+            }
+        }
+    }
+    return refusals;
+}
 
 SettingPlan ApplySettings(const std::vector<FieldSetting>& settings, CfgRecord* record) {
     SettingPlan plan;

@@ -25,29 +25,18 @@ constexpr int kNoPosition = -1;
 // take them; the static_assert after the table keeps the two in step.
 enum FieldIndex { kRmTimeout, kA24Base, kA32Base, kFieldCount };
 
-template <int (*Set)(CfgRecord*, std::uint16_t)> int Set16(CfgRecord* record, std::uint32_t v) {
-    return Set(record, static_cast<std::uint16_t>(v & 0xFFFFu));
-}
-
 } // namespace
-
-// One field of the page that goes to the record on its own: its place in the table, its hex
-// text member (none for a decimal field, which is exchanged as its number), the number member
-// that holds what the record holds, and the accessors.
-struct CCfgCI::Field {
-    FieldIndex index;
-    std::string CCfgCI::*text;
-    std::uint32_t CCfgCI::*number;
-    int (*get)(const CfgRecord* record, std::uint32_t* value);
-    int (*set)(CfgRecord* record, std::uint32_t value);
-};
 
 // The block's base and count and the fields of the two positions keep handlers of their own.
 constexpr CCfgCI::Field CCfgCI::kFields[] = {
-    // Stored in 16 bits; the field then shows what the record holds.
-    {kRmTimeout, nullptr, &CCfgCI::m_nRmTimeout, &CfgGetRmTimeout, &Set16<CfgSetRmTimeout>},
-    {kA24Base, &CCfgCI::m_strA24Base, &CCfgCI::m_dwA24Base, &CfgGetA24Base, &CfgSetA24Base},
-    {kA32Base, &CCfgCI::m_strA32Base, &CCfgCI::m_dwA32Base, &CfgGetA32Base, &CfgSetA32Base},
+    // Decimal, compared as typed and stored in 16 bits; the field then shows what the record
+    // holds.
+    {kRmTimeout, nullptr, &CCfgCI::m_nRmTimeout, false, &pagefield::Set16<CfgSetRmTimeout>,
+     &pagefield::Load<&CCfgCI::m_nRmTimeout, CfgGetRmTimeout>},
+    {kA24Base, &CCfgCI::m_strA24Base, nullptr, false, &CfgSetA24Base,
+     &pagefield::Load<&CCfgCI::m_dwA24Base, CfgGetA24Base>},
+    {kA32Base, &CCfgCI::m_strA32Base, nullptr, false, &CfgSetA32Base,
+     &pagefield::Load<&CCfgCI::m_dwA32Base, CfgGetA32Base>},
 };
 
 CCfgCI::CCfgCI() : CCfgPage(kTemplateId, g_pScratchCfg) {
@@ -109,21 +98,10 @@ void CCfgCI::LoadBlock() {
     m_strBlockCount = ValueToHex(m_wBlockCount);
 }
 
-void CCfgCI::LoadField(const Field& field, const CfgRecord* record) {
-    field.get(record, &(this->*field.number));
-    if (field.text != nullptr) {
-        this->*field.text = ValueToHex(this->*field.number);
-    }
-}
-
-std::uint32_t CCfgCI::Value(const Field& field) const {
-    return field.text != nullptr ? HexToValue(this->*field.text) : this->*field.number;
-}
-
 void CCfgCI::LoadPage() {
     LoadBlock();
     for (const Field& field : kFields) {
-        LoadField(field, m_pRecord);
+        pagefield::Load(*this, field, m_pRecord);
     }
 }
 
@@ -271,47 +249,26 @@ void CCfgCI::OnDebug() {
     UpdateData(false);
 }
 
-// Leaving a field of the table: a changed value is stored and the field shows what the record
-// holds.
-void CCfgCI::OnKillfocusField(const Field& field) {
-    const std::uint32_t old = Value(field);
-    UpdateData(true);
-    const std::uint32_t typed = Value(field);
-    if (typed == old) {
-        return;
-    }
-    m_nReturnValue = field.set(m_pRecord, typed);
-    LoadField(field, m_pRecord);
-    UpdateData(false);
-}
-
 void CCfgCI::OnKillfocusRmTimeout() {
-    OnKillfocusField(kFields[kRmTimeout]);
+    LeaveField(*this, kFields[kRmTimeout]);
 }
 
 void CCfgCI::OnKillfocusA24Base() {
-    OnKillfocusField(kFields[kA24Base]);
+    LeaveField(*this, kFields[kA24Base]);
 }
 
 void CCfgCI::OnKillfocusA32Base() {
-    OnKillfocusField(kFields[kA32Base]);
+    LeaveField(*this, kFields[kA32Base]);
 }
 
 // Leaving the page stores what is pending, without showing it. The count follows a new base
 // only when the base was accepted.
 bool CCfgCI::OnKillActive() {
-    std::uint32_t old[std::size(kFields)] = {};
-    for (std::size_t i = 0; i < std::size(kFields); ++i) {
-        old[i] = Value(kFields[i]);
-    }
+    const auto old = pagefield::AllTyped(*this, kFields);
     const std::uint32_t oldBase = HexToValue(m_strCiGlobalBase);
     const HexCount oldCount(m_strBlockCount);
     UpdateData(true);
-    const auto storeChanged = [&](FieldIndex i) {
-        if (const std::uint32_t typed = Value(kFields[i]); typed != old[i]) {
-            m_nReturnValue = kFields[i].set(m_pRecord, typed);
-        }
-    };
+    const auto storeChanged = [&](FieldIndex i) { StoreIfChanged(*this, kFields[i], old[i]); };
     storeChanged(kA24Base);
     storeChanged(kA32Base);
     const std::uint32_t base = HexToValue(m_strCiGlobalBase);
@@ -349,8 +306,7 @@ int CCfgCI::RevertPageToFactory() {
     CfgGetCiBlockCount(factory, &m_wBlockCount);
     status.Note(CfgSetCiBlockCount(m_pRecord, m_wBlockCount));
     for (const Field& field : kFields) {
-        LoadField(field, factory);
-        status.Note(field.set(m_pRecord, this->*field.number));
+        status.Note(RevertField(*this, field));
     }
     for (int i = 0; i < static_cast<int>(std::size(factory->residentCiBase)); ++i) {
         std::uint32_t base = 0;

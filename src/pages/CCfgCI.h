@@ -45,7 +45,7 @@ protected:
     int RevertPageToFactory() override;
 
 private:
-    struct Field;
+    using Field = PageField<CCfgCI>;
     static const Field kFields[];
 
     void OnChangeCiGlobalBase();
@@ -69,12 +69,6 @@ private:
     // The resident CI of the selected position: base and Debug written together, read back.
     void StoreResidentCi();
     void EnableDebugForStoredBase();
-    // One pattern for the fields of the table.
-    void OnKillfocusField(const Field& field);
-    // Reads the field from record into its number member and, for a hex field, its text.
-    void LoadField(const Field& field, const CfgRecord* record);
-    // The field's value as typed.
-    std::uint32_t Value(const Field& field) const;
 
     bool m_bBaseEditedLast = true;
     std::uint32_t m_dwUserCiValue = 0;

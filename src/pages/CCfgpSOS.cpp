@@ -9,6 +9,7 @@
 #include "session/session.h"
 #include "ui_CCfgpSOS.h"
 
+#include <cstddef>
 #include <iterator>
 
 namespace {
@@ -19,45 +20,19 @@ enum FieldIndex { kMsgBuffers, kExchanges, kProcesses, kProbeParser, kRegion1Siz
 
 } // namespace
 
-// One hex field of the page: its place in the table, its text member, whether it is a 16-bit
-// count, and how its value goes to the record and comes back into the page's number member.
-struct CCfgpSOS::Field {
-    FieldIndex index;
-    std::string CCfgpSOS::*text;
-    bool sixteenBits;
-    int (*set)(CfgRecord* record, std::uint32_t value);
-    // Reads the field from record into the page's number member; returns the value.
-    std::uint32_t (*load)(CCfgpSOS& page, const CfgRecord* record);
-};
-
-namespace {
-
-template <typename T, int (*Get)(const CfgRecord*, T*), T CCfgpSOS::*Number>
-std::uint32_t Load(CCfgpSOS& page, const CfgRecord* record) {
-    T value = 0;
-    Get(record, &value);
-    page.*Number = value;
-    return value;
-}
-
-template <int (*Set)(CfgRecord*, std::uint16_t)> int Set16(CfgRecord* record, std::uint32_t v) {
-    return Set(record, static_cast<std::uint16_t>(v & 0xFFFFu));
-}
-
-} // namespace
-
-// In the order in which leaving the page stores them.
+// In the order in which leaving the page stores them; the 16-bit counts compare and store
+// their low 16 bits.
 constexpr CCfgpSOS::Field CCfgpSOS::kFields[] = {
-    {kMsgBuffers, &CCfgpSOS::m_strMsgBuffers, true, &Set16<CfgSetMaxMsgBuffers>,
-     &Load<std::uint16_t, CfgGetMaxMsgBuffers, &CCfgpSOS::m_wMsgBuffers>},
-    {kExchanges, &CCfgpSOS::m_strExchanges, true, &Set16<CfgSetMaxExchanges>,
-     &Load<std::uint16_t, CfgGetMaxExchanges, &CCfgpSOS::m_wExchanges>},
-    {kProcesses, &CCfgpSOS::m_strProcesses, true, &Set16<CfgSetMaxProcesses>,
-     &Load<std::uint16_t, CfgGetMaxProcesses, &CCfgpSOS::m_wProcesses>},
-    {kProbeParser, &CCfgpSOS::m_strProbeParser, false, &CfgSetProbeParserAddr,
-     &Load<std::uint32_t, CfgGetProbeParserAddr, &CCfgpSOS::m_dwProbeParser>},
-    {kRegion1Size, &CCfgpSOS::m_strRegion1Size, false, &CfgSetRegion1Size,
-     &Load<std::uint32_t, CfgGetRegion1Size, &CCfgpSOS::m_dwRegion1Size>},
+    {kMsgBuffers, &CCfgpSOS::m_strMsgBuffers, nullptr, true, &pagefield::Set16<CfgSetMaxMsgBuffers>,
+     &pagefield::Load<&CCfgpSOS::m_wMsgBuffers, CfgGetMaxMsgBuffers>},
+    {kExchanges, &CCfgpSOS::m_strExchanges, nullptr, true, &pagefield::Set16<CfgSetMaxExchanges>,
+     &pagefield::Load<&CCfgpSOS::m_wExchanges, CfgGetMaxExchanges>},
+    {kProcesses, &CCfgpSOS::m_strProcesses, nullptr, true, &pagefield::Set16<CfgSetMaxProcesses>,
+     &pagefield::Load<&CCfgpSOS::m_wProcesses, CfgGetMaxProcesses>},
+    {kProbeParser, &CCfgpSOS::m_strProbeParser, nullptr, false, &CfgSetProbeParserAddr,
+     &pagefield::Load<&CCfgpSOS::m_dwProbeParser, CfgGetProbeParserAddr>},
+    {kRegion1Size, &CCfgpSOS::m_strRegion1Size, nullptr, false, &CfgSetRegion1Size,
+     &pagefield::Load<&CCfgpSOS::m_dwRegion1Size, CfgGetRegion1Size>},
 };
 
 CCfgpSOS::CCfgpSOS() : CCfgPage(kTemplateId, g_pScratchCfg) {
@@ -97,15 +72,9 @@ void CCfgpSOS::DoDataExchange(fw::DataExchange& dx) {
 
 void CCfgpSOS::LoadPage() {
     for (const FieldIndex i : {kRegion1Size, kProcesses, kExchanges, kMsgBuffers, kProbeParser}) {
-        const Field& field = kFields[i];
-        this->*field.text = ValueToHex(field.load(*this, m_pRecord));
+        pagefield::Load(*this, kFields[i], m_pRecord);
     }
     m_bLocalCmdSetDisabled = CfgGetLocalCmdSetDisabled(m_pRecord);
-}
-
-std::uint32_t CCfgpSOS::Value(const Field& field) const {
-    const std::uint32_t value = HexToValue(this->*field.text);
-    return field.sixteenBits ? Low16(value) : value;
 }
 
 bool CCfgpSOS::OnInitDialog() {
@@ -119,36 +88,24 @@ void CCfgpSOS::RefreshFromRecord() {
     UpdateData(false);
 }
 
-void CCfgpSOS::OnKillfocusField(const Field& field) {
-    const std::uint32_t old = Value(field);
-    UpdateData(true);
-    const std::uint32_t typed = Value(field);
-    if (typed == old) {
-        return;
-    }
-    m_nReturnValue = field.set(m_pRecord, typed);
-    this->*field.text = ValueToHex(field.load(*this, m_pRecord));
-    UpdateData(false);
-}
-
 void CCfgpSOS::OnKillfocusMsgBuffers() {
-    OnKillfocusField(kFields[kMsgBuffers]);
+    LeaveField(*this, kFields[kMsgBuffers]);
 }
 
 void CCfgpSOS::OnKillfocusExchanges() {
-    OnKillfocusField(kFields[kExchanges]);
+    LeaveField(*this, kFields[kExchanges]);
 }
 
 void CCfgpSOS::OnKillfocusProcesses() {
-    OnKillfocusField(kFields[kProcesses]);
+    LeaveField(*this, kFields[kProcesses]);
 }
 
 void CCfgpSOS::OnKillfocusProbeParser() {
-    OnKillfocusField(kFields[kProbeParser]);
+    LeaveField(*this, kFields[kProbeParser]);
 }
 
 void CCfgpSOS::OnKillfocusRegion1Size() {
-    OnKillfocusField(kFields[kRegion1Size]);
+    LeaveField(*this, kFields[kRegion1Size]);
 }
 
 // OK and Apply of the Advanced sheet store the check box.
@@ -161,16 +118,10 @@ void CCfgpSOS::OnOK() {
 // Leaving the page stores the fields still pending, and the check box too, so that a toggle
 // survives a switch to another tab and back.
 bool CCfgpSOS::OnKillActive() {
-    std::uint32_t old[std::size(kFields)] = {};
-    for (std::size_t i = 0; i < std::size(kFields); ++i) {
-        old[i] = Value(kFields[i]);
-    }
+    const auto old = pagefield::AllTyped(*this, kFields);
     UpdateData(true);
     for (std::size_t i = 0; i < std::size(kFields); ++i) {
-        const std::uint32_t typed = Value(kFields[i]);
-        if (typed != old[i]) {
-            m_nReturnValue = kFields[i].set(m_pRecord, typed);
-        }
+        StoreIfChanged(*this, kFields[i], old[i]);
     }
     CfgSetLocalCmdSetDisabled(m_pRecord, m_bLocalCmdSetDisabled);
     return CCfgPage::OnKillActive();
@@ -179,10 +130,7 @@ bool CCfgpSOS::OnKillActive() {
 int CCfgpSOS::RevertPageToFactory() {
     FirstRefusal status;
     for (const FieldIndex i : {kRegion1Size, kProcesses, kExchanges, kMsgBuffers, kProbeParser}) {
-        const Field& field = kFields[i];
-        const std::uint32_t value = field.load(*this, m_pFactory.get());
-        this->*field.text = ValueToHex(value);
-        status.Note(field.set(m_pRecord, value));
+        status.Note(RevertField(*this, kFields[i]));
     }
     m_bLocalCmdSetDisabled = CfgGetLocalCmdSetDisabled(m_pFactory.get());
     CfgSetLocalCmdSetDisabled(m_pRecord, m_bLocalCmdSetDisabled);

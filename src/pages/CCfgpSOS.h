@@ -38,7 +38,7 @@ protected:
     int RevertPageToFactory() override;
 
 private:
-    struct Field;
+    using Field = PageField<CCfgpSOS>;
     static const Field kFields[];
 
     void OnKillfocusMsgBuffers();
@@ -46,13 +46,9 @@ private:
     void OnKillfocusProcesses();
     void OnKillfocusProbeParser();
     void OnKillfocusRegion1Size();
-    // One pattern for the five fields.
-    void OnKillfocusField(const Field& field);
 
     // To load: every member from the record.
     void LoadPage();
-    // The field's value as typed, compared in the field's width.
-    std::uint32_t Value(const Field& field) const;
 
     std::int32_t m_bLocalCmdSetDisabled = 0;
     std::string m_strMsgBuffers;

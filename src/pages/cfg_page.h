@@ -7,6 +7,7 @@
 #include "framework/control_host.h"
 #include "framework/property_page.h"
 #include "pages/CCfgRestoreDlg.h"
+#include "pages/page_field.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,32 @@ protected:
     private:
         int status_ = CFG_OK;
     };
+
+    // Leaving a field of the page's table: a changed value is stored and the field shows what
+    // the record holds.
+    template <typename Page> void LeaveField(Page& page, const PageField<Page>& field) {
+        const std::uint32_t old = pagefield::Typed(page, field);
+        UpdateData(true);
+        const std::uint32_t typed = pagefield::Typed(page, field);
+        if (typed == old) {
+            return;
+        }
+        m_nReturnValue = field.set(m_pRecord, typed);
+        pagefield::Load(page, field, m_pRecord);
+        UpdateData(false);
+    }
+    // Stores the field when what is typed differs from old (leaving the page: not shown).
+    template <typename Page>
+    void StoreIfChanged(const Page& page, const PageField<Page>& field, std::uint32_t old) {
+        if (const std::uint32_t typed = pagefield::Typed(page, field); typed != old) {
+            m_nReturnValue = field.set(m_pRecord, typed);
+        }
+    }
+    // The field's factory value into the page and through its setter into the record; the
+    // setter's status.
+    template <typename Page> int RevertField(Page& page, const PageField<Page>& field) {
+        return field.set(m_pRecord, pagefield::Load(page, field, m_pFactory.get()));
+    }
 
     // One entry of a page's message map.
     template <typename Page> struct MessageMapEntry {

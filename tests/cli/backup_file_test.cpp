@@ -1,6 +1,7 @@
 // The backup document: what it holds, and every way a file is refused.
 #include "cli/backup_file.h"
 #include "config/cfg_factory.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,64 +66,87 @@ TEST(BackupFile, ReadsBackWhatItWrote) {
     EXPECT_TRUE(warnings.empty());
 }
 
-// Each case damages a good document in one way; the file is refused with a message that says
+// Each row damages a good document in one way; the file is refused with a message that says
 // what is wrong.
-TEST(BackupFile, RefusesWhatIsNoGoodBackup) {
-    const std::string good = cli::BackupToJson(FactoryBackup());
-    const auto edited = [&good](const std::function<void(Json&)>& edit) {
+struct RefusalCase {
+    const char* name;
+    std::function<std::string(const std::string& good)> text; // the file made of a good one
+    const char* message;
+};
+using testsupport::PrintTo;
+
+// A row's file: the good document with one edit.
+std::function<std::string(const std::string&)> Edited(std::function<void(Json&)> edit) {
+    return [edit = std::move(edit)](const std::string& good) {
         Json document = Json::parse(good);
         edit(document);
         return document.dump();
     };
-    const struct {
-        const char* what;
-        std::string text;
-        const char* message;
-    } cases[] = {
-        {"empty", "", "not a configuration backup"},
-        {"only blanks", " \n\t ", "the file is empty"},
-        {"cut short", good.substr(0, good.size() / 2), "not valid JSON: line "},
-        {"an array", "[1, 2]", "not a configuration backup: the document is array"},
-        {"a number too large", "{\"formatVersion\": 1e999}", "a number is too large"},
-        {"another format", edited([](Json& d) { d["format"] = "something else"; }),
-         "not a configuration backup"},
-        {"no format", edited([](Json& d) { d.erase("format"); }), "not a configuration backup"},
-        {"a format that is no text", edited([](Json& d) { d["format"] = Json::array({1}); }),
-         "\"tessel-configuration\", but [...])"},
-        {"a newer version", edited([](Json& d) { d["formatVersion"] = 2; }),
-         "format version 2 is not known"},
-        {"a version as text", edited([](Json& d) { d["formatVersion"] = "1"; }),
-         "format version \"1\" is not known"},
-        {"no version", edited([](Json& d) { d.erase("formatVersion"); }), "format version (none)"},
-        {"an image too short",
-         edited([](Json& d) { d["image"] = d["image"].get<std::string>().substr(2); }),
-         "not 256 bytes"},
-        {"an image with a letter that is no digit", edited([](Json& d) {
-             std::string image = d["image"];
-             image[10] = 'g';
-             d["image"] = image;
-         }),
-         "not 256 bytes"},
-        {"no checksum", edited([](Json& d) { d.erase("checksum"); }), "checksum is missing"},
-        {"a checksum that is no number", edited([](Json& d) { d["checksum"] = "0xnope"; }),
-         "checksum is missing or not a hex number"},
-        {"another checksum", edited([](Json& d) { d["checksum"] = "0x7b8938e1"; }),
-         "wrong checksum: the file says 0x7b8938e1"},
-        {"an image changed without its checksum", edited([](Json& d) {
-             std::string image = d["image"];
-             image[0] = '1';
-             d["image"] = image;
-         }),
-         "wrong checksum"},
-    };
-    for (const auto& c : cases) {
-        cli::Backup read;
-        std::string error;
-        std::vector<std::string> warnings;
-        EXPECT_FALSE(cli::BackupFromJson(c.text, &read, &error, &warnings)) << c.what;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
-    }
 }
+
+// A row's file that is the same text whatever the good document.
+std::function<std::string(const std::string&)> Text(std::string text) {
+    return [text = std::move(text)](const std::string&) { return text; };
+}
+
+class Refused : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refused, WithAMessageThatSaysWhatIsWrong) {
+    const RefusalCase& c = GetParam();
+    const std::string text = c.text(cli::BackupToJson(FactoryBackup()));
+    cli::Backup read;
+    read.resource = "untouched";
+    std::string error;
+    std::vector<std::string> warnings;
+    EXPECT_FALSE(cli::BackupFromJson(text, &read, &error, &warnings));
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_EQ(read.resource, "untouched") << "a refused file leaves the backup as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BackupFile, Refused,
+    ::testing::Values(
+        RefusalCase{"Empty", Text(""), "not a configuration backup"},
+        RefusalCase{"OnlyBlanks", Text(" \n\t "), "the file is empty"},
+        RefusalCase{"CutShort",
+                    [](const std::string& good) { return good.substr(0, good.size() / 2); },
+                    "not valid JSON: line "},
+        RefusalCase{"AnArray", Text("[1, 2]"), "not a configuration backup: the document is array"},
+        RefusalCase{"ANumberTooLarge", Text("{\"formatVersion\": 1e999}"), "a number is too large"},
+        RefusalCase{"AnotherFormat", Edited([](Json& d) { d["format"] = "something else"; }),
+                    "not a configuration backup"},
+        RefusalCase{"NoFormat", Edited([](Json& d) { d.erase("format"); }),
+                    "not a configuration backup"},
+        RefusalCase{"AFormatThatIsNoText", Edited([](Json& d) { d["format"] = Json::array({1}); }),
+                    "\"tessel-configuration\", but [...])"},
+        RefusalCase{"ANewerVersion", Edited([](Json& d) { d["formatVersion"] = 2; }),
+                    "format version 2 is not known"},
+        RefusalCase{"AVersionAsText", Edited([](Json& d) { d["formatVersion"] = "1"; }),
+                    "format version \"1\" is not known"},
+        RefusalCase{"NoVersion", Edited([](Json& d) { d.erase("formatVersion"); }),
+                    "format version (none)"},
+        RefusalCase{"AnImageTooShort",
+                    Edited([](Json& d) { d["image"] = d["image"].get<std::string>().substr(2); }),
+                    "not 256 bytes"},
+        RefusalCase{"AnImageWithALetterThatIsNoDigit", Edited([](Json& d) {
+                        std::string image = d["image"];
+                        image[10] = 'g';
+                        d["image"] = image;
+                    }),
+                    "not 256 bytes"},
+        RefusalCase{"NoChecksum", Edited([](Json& d) { d.erase("checksum"); }),
+                    "checksum is missing"},
+        RefusalCase{"AChecksumThatIsNoNumber", Edited([](Json& d) { d["checksum"] = "0xnope"; }),
+                    "checksum is missing or not a hex number"},
+        RefusalCase{"AnotherChecksum", Edited([](Json& d) { d["checksum"] = "0x7b8938e1"; }),
+                    "wrong checksum: the file says 0x7b8938e1"},
+        RefusalCase{"AnImageChangedWithoutItsChecksum", Edited([](Json& d) {
+                        std::string image = d["image"];
+                        image[0] = '1';
+                        d["image"] = image;
+                    }),
+                    "wrong checksum"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Text that is no JSON is named as such, with the place where it stops being JSON: a line and
 // a column counted from 1 (in bytes), and for bytes that are no UTF-8 their offset too.

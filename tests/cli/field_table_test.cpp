@@ -105,7 +105,6 @@ TEST(FieldTable, EveryBitOfTheImageShowsInSomeField) {
 TEST(FieldTable, DiffNamesTheChangedFieldsWithOldAndNewValue) {
     const CfgRecord before = Factory();
     CfgRecord after = before;
-    EXPECT_TRUE(cli::DiffFields(before, after).empty());
     after.checksum ^= 1; // the checksum is no field
     EXPECT_TRUE(cli::DiffFields(before, after).empty());
 

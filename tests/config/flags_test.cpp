@@ -1,64 +1,148 @@
 // Boolean accessors: which bit each one owns, its sense, and that no other bit moves.
 #include "config/cfg_accessors.h"
 #include "config/cfg_factory.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <ostream>
+#include <string>
 
 namespace {
 
+// The three flag bytes of the record.
+struct FlagBytes {
+    std::uint8_t ctl;
+    std::uint8_t reset;
+    std::uint8_t mode;
+    bool operator==(const FlagBytes&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const FlagBytes& bytes) {
+    return os << std::hex << "ctlFlags 0x" << +bytes.ctl << ", resetFlags 0x" << +bytes.reset
+              << ", modeFlags 0x" << +bytes.mode << std::dec;
+}
+
+// Each accessor pair with the bytes it leaves: set true and set false, from a record whose
+// three flag bytes are all clear and from one whose bytes are all set.
 struct FlagCase {
     const char* name;
     int (*set)(CfgRecord*, int);
     int (*get)(const CfgRecord*);
-    std::uint8_t CfgRecord::*byte;
-    std::uint8_t mask;
-    bool trueWhenSet;
+    FlagBytes onFromClear;
+    FlagBytes offFromClear;
+    FlagBytes onFromSet;
+    FlagBytes offFromSet;
 };
+using testsupport::PrintTo;
 
 const FlagCase kFlags[] = {
-    {"FailedResetBit", CfgSetFailedResetBit, CfgGetFailedResetBit, &CfgRecord::ctlFlags, 0x01,
-     true},
-    {"SysfailMonitor", CfgSetSysfailMonitor, CfgGetSysfailMonitor, &CfgRecord::ctlFlags, 0x02,
-     false},
-    {"Slot0Device", CfgSetSlot0Device, CfgGetSlot0Device, &CfgRecord::ctlFlags, 0x04, true},
-    {"DcBeginNormalOp", CfgSetDcBeginNormalOp, CfgGetDcBeginNormalOp, &CfgRecord::ctlFlags, 0x08,
-     true},
-    {"LocalCmdSetDisabled", CfgSetLocalCmdSetDisabled, CfgGetLocalCmdSetDisabled,
-     &CfgRecord::ctlFlags, 0x10, true},
-    {"ButtonSysreset", CfgSetButtonSysreset, CfgGetButtonSysreset, &CfgRecord::resetFlags, 0x01,
-     false},
-    {"SysresetLocalReset", CfgSetSysresetLocalReset, CfgGetSysresetLocalReset,
-     &CfgRecord::resetFlags, 0x02, false},
-    {"ButtonLocalReset", CfgSetButtonLocalReset, CfgGetButtonLocalReset, &CfgRecord::resetFlags,
-     0x04, false},
-    {"DmaTransfer", CfgSetDmaTransfer, CfgGetDmaTransfer, &CfgRecord::modeFlags, 0x20, false},
+    // ctlFlags bit 0, true stores the bit set.
+    {"FailedResetBit",
+     CfgSetFailedResetBit,
+     CfgGetFailedResetBit,
+     {0x01, 0x00, 0x00},
+     {0x00, 0x00, 0x00},
+     {0xFF, 0xFF, 0xFF},
+     {0xFE, 0xFF, 0xFF}},
+    // ctlFlags bit 1, true stores the bit clear.
+    {"SysfailMonitor",
+     CfgSetSysfailMonitor,
+     CfgGetSysfailMonitor,
+     {0x00, 0x00, 0x00},
+     {0x02, 0x00, 0x00},
+     {0xFD, 0xFF, 0xFF},
+     {0xFF, 0xFF, 0xFF}},
+    // ctlFlags bit 2, set.
+    {"Slot0Device",
+     CfgSetSlot0Device,
+     CfgGetSlot0Device,
+     {0x04, 0x00, 0x00},
+     {0x00, 0x00, 0x00},
+     {0xFF, 0xFF, 0xFF},
+     {0xFB, 0xFF, 0xFF}},
+    // ctlFlags bit 3, set.
+    {"DcBeginNormalOp",
+     CfgSetDcBeginNormalOp,
+     CfgGetDcBeginNormalOp,
+     {0x08, 0x00, 0x00},
+     {0x00, 0x00, 0x00},
+     {0xFF, 0xFF, 0xFF},
+     {0xF7, 0xFF, 0xFF}},
+    // ctlFlags bit 4, set.
+    {"LocalCmdSetDisabled",
+     CfgSetLocalCmdSetDisabled,
+     CfgGetLocalCmdSetDisabled,
+     {0x10, 0x00, 0x00},
+     {0x00, 0x00, 0x00},
+     {0xFF, 0xFF, 0xFF},
+     {0xEF, 0xFF, 0xFF}},
+    // resetFlags bit 0, clear.
+    {"ButtonSysreset",
+     CfgSetButtonSysreset,
+     CfgGetButtonSysreset,
+     {0x00, 0x00, 0x00},
+     {0x00, 0x01, 0x00},
+     {0xFF, 0xFE, 0xFF},
+     {0xFF, 0xFF, 0xFF}},
+    // resetFlags bit 1, clear.
+    {"SysresetLocalReset",
+     CfgSetSysresetLocalReset,
+     CfgGetSysresetLocalReset,
+     {0x00, 0x00, 0x00},
+     {0x00, 0x02, 0x00},
+     {0xFF, 0xFD, 0xFF},
+     {0xFF, 0xFF, 0xFF}},
+    // resetFlags bit 2, clear.
+    {"ButtonLocalReset",
+     CfgSetButtonLocalReset,
+     CfgGetButtonLocalReset,
+     {0x00, 0x00, 0x00},
+     {0x00, 0x04, 0x00},
+     {0xFF, 0xFB, 0xFF},
+     {0xFF, 0xFF, 0xFF}},
+    // modeFlags bit 5, clear.
+    {"DmaTransfer",
+     CfgSetDmaTransfer,
+     CfgGetDmaTransfer,
+     {0x00, 0x00, 0x00},
+     {0x00, 0x00, 0x20},
+     {0xFF, 0xFF, 0xDF},
+     {0xFF, 0xFF, 0xFF}},
 };
 
-TEST(Flags, EachAccessorOwnsOneBitWithItsSense) {
-    for (const auto& f : kFlags) {
-        SCOPED_TRACE(f.name);
-        for (std::uint8_t start : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
-            for (int on : {0, 1, -3, 256}) {
-                CfgRecord r;
-                CfgLoadFactoryDefaults(&r);
-                r.ctlFlags = r.resetFlags = r.modeFlags = start;
-                ASSERT_EQ(f.set(&r, on), CFG_OK);
-                const bool bitSet = (r.*f.byte & f.mask) != 0;
-                EXPECT_EQ(bitSet, (on != 0) == f.trueWhenSet);
-                EXPECT_EQ(f.get(&r), on != 0 ? 1 : 0);
-                // Every other bit of every flag byte keeps its value.
-                for (auto byte :
-                     {&CfgRecord::ctlFlags, &CfgRecord::resetFlags, &CfgRecord::modeFlags}) {
-                    const std::uint8_t others =
-                        byte == f.byte ? static_cast<std::uint8_t>(~f.mask) : 0xFF;
-                    EXPECT_EQ(r.*byte & others, start & others);
-                }
-            }
+FlagBytes BytesOf(const CfgRecord& r) {
+    return {r.ctlFlags, r.resetFlags, r.modeFlags};
+}
+
+class FlagBits : public ::testing::TestWithParam<FlagCase> {};
+
+// Any non-zero value is true; the getter reads back what was set.
+TEST_P(FlagBits, EachAccessorOwnsOneBitWithItsSense) {
+    const FlagCase& f = GetParam();
+    const struct {
+        std::uint8_t start;
+        FlagBytes on;
+        FlagBytes off;
+    } starts[] = {{0x00, f.onFromClear, f.offFromClear}, {0xFF, f.onFromSet, f.offFromSet}};
+    for (const auto& start : starts) {
+        for (int on : {0, 1, -3, 256}) {
+            SCOPED_TRACE(testing::Message()
+                         << "from 0x" << std::hex << +start.start << std::dec << ", set to " << on);
+            CfgRecord r;
+            CfgLoadFactoryDefaults(&r);
+            r.ctlFlags = r.resetFlags = r.modeFlags = start.start;
+            ASSERT_EQ(f.set(&r, on), CFG_OK);
+            EXPECT_EQ(BytesOf(r), on != 0 ? start.on : start.off);
+            EXPECT_EQ(f.get(&r), on != 0 ? 1 : 0);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Flags, FlagBits, ::testing::ValuesIn(kFlags),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Flags, SecondaryAddressingLooksAtTheLowByteOnly) {
     CfgRecord r;

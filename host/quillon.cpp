@@ -64,7 +64,7 @@ int Run(int argc, char** argv) {
     if (parsed.command == nullptr) {
         return RunWindow(argc, argv, options.modulePath);
     }
-    if (parsed.command->runner == cli::Runner::kSheets) {
+    if (parsed.command->runner == cli::Runner::Sheets) {
         return RunSheetCommand(*parsed.command, parsed.words, options.modulePath);
     }
     return cli::RunCommand(*parsed.command, parsed.words, options,

@@ -88,7 +88,7 @@ std::map<std::string, std::string> CompletionWords() {
         commands += (commands.empty() ? "" : " ") + std::string(command.name);
         cases +=
             "\n  " + std::string(command.name) + ") echo \"" + CompletedOptions(command) + "\" ;;";
-        if (command.runner == Runner::kSheets || command.operands.kinds.empty()) {
+        if (command.runner == Runner::Sheets || command.operands.kinds.empty()) {
             noOperands.emplace_back(command.name);
         }
         for (const Option* option : command.options) {
@@ -99,7 +99,7 @@ std::map<std::string, std::string> CompletionWords() {
             }
             const auto* flag = std::get_if<bool Options::*>(&option->member);
             if (flag != nullptr && *flag == command.alternativeFlag &&
-                command.alternativeOperands.kinds == std::vector{OperandKind::kFolder}) {
+                command.alternativeOperands.kinds == std::vector{OperandKind::Folder}) {
                 folderFlags.insert(option->names);
             }
         }

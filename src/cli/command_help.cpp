@@ -37,7 +37,7 @@ constexpr std::size_t kSummaryColumn = 38;
 
 // "quillon [--module PATH] NAME": the sheets load the module.
 std::string Called(const Command& command) {
-    return std::string("quillon ") + (command.runner == Runner::kSheets ? "[--module PATH] " : "") +
+    return std::string("quillon ") + (command.runner == Runner::Sheets ? "[--module PATH] " : "") +
            command.name;
 }
 
@@ -92,11 +92,11 @@ std::string CommandUsage(const Command& command) {
         const std::string operands = command.forms[i].operands;
         usage += (i == 0 ? (operands.empty() ? "" : " ") : " | ") + operands;
     }
-    return command.runner == Runner::kCommandLine ? usage + " [OPTIONS]" : usage;
+    return command.runner == Runner::CommandLine ? usage + " [OPTIONS]" : usage;
 }
 
 std::vector<std::string> CommandNoteParagraphs(const Command& command) {
-    const bool session = command.runner == Runner::kCommandLine && TakesController(command);
+    const bool session = command.runner == Runner::CommandLine && TakesController(command);
     std::vector<std::string> paragraphs;
     if (session) {
         paragraphs.emplace_back(kTargetHelp);
@@ -116,7 +116,7 @@ std::string CommandNotes(const Command& command) {
 
 std::string ProgramOverview() {
     std::string text = kWindow;
-    for (const Runner runner : {Runner::kSheets, Runner::kCommandLine}) {
+    for (const Runner runner : {Runner::Sheets, Runner::CommandLine}) {
         text += kRunnerHeading[static_cast<int>(runner)];
         for (const Command& command : Commands()) {
             if (command.runner != runner) {

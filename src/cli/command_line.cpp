@@ -26,7 +26,9 @@ private:
     std::map<const CLI::App*, std::string> usage_;
 };
 
+// A visitor of one lambda per alternative.
 template <typename... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
+template <typename... Fs> Overloaded(Fs...) -> Overloaded<Fs...>;
 
 void AddOption(CLI::App& app, const Option& option, Options* options) {
     CLI::Option* added = std::visit(

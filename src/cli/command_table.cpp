@@ -10,8 +10,6 @@
 namespace cli {
 namespace {
 
-using enum OperandKind;
-
 const Option kHelp{.names = "-h,--help",
                    .valueName = nullptr,
                    .help = "Print this help message and exit",
@@ -100,6 +98,10 @@ constexpr const char* kSheetsExit =
 constexpr const char* kWritesExit =
     "0: written and read back, or nothing to write, or a dry run (on every controller); 1: ";
 
+bool NamesController(OperandKind kind) {
+    return kind == OperandKind::Target || kind == OperandKind::Controller;
+}
+
 std::vector<Command> MakeCommands() {
     const std::vector<const Option*> many = {&kQuiet, &kJsonDocument, &kJobs, &kProgressLines};
     const auto with = [&many](std::initializer_list<const Option*> more) {
@@ -109,20 +111,20 @@ std::vector<Command> MakeCommands() {
     };
     return {
         {.name = "gpib-vxi",
-         .runner = Runner::kSheets,
+         .runner = Runner::Sheets,
          .forms = {{"BOARD LA", "configure GPIB-VXI<BOARD>::<LA>::INSTR"},
                    {"--resource NAME", "configure the VISA resource NAME"}},
          .description = "configure a GPIB-VXI controller on its sheets",
          .exitStatus = kSheetsExit,
-         .operands = {{kController}}},
+         .operands = {{OperandKind::Controller}}},
         {.name = "gpib-intf",
-         .runner = Runner::kSheets,
+         .runner = Runner::Sheets,
          .forms = {{"KEY", "configure the GPIB interface KEY"}},
          .description = "configure the GPIB interface KEY",
          .exitStatus = kSheetsExit,
-         .operands = {{kKey}}},
+         .operands = {{OperandKind::Key}}},
         {.name = "info",
-         .runner = Runner::kCommandLine,
+         .runner = Runner::CommandLine,
          .forms = {{"", "the VISA library and the instruments it lists"}},
          .description = "the VISA library, what it lacks, and every GPIB-VXI instrument it lists "
                         "with its identification",
@@ -130,15 +132,15 @@ std::vector<Command> MakeCommands() {
          .options = {&kQuiet},
          .run = RunInfo},
         {.name = "show",
-         .runner = Runner::kCommandLine,
+         .runner = Runner::CommandLine,
          .forms = {{"TARGET", "every field of the configuration"}},
          .description = "every field of a configuration",
          .exitStatus = "0: shown; 1: it could not be read.",
          .options = {&kQuiet, &kShowJson},
-         .operands = {{kTarget}},
+         .operands = {{OperandKind::Target}},
          .run = RunShow},
         {.name = "backup",
-         .runner = Runner::kCommandLine,
+         .runner = Runner::CommandLine,
          .forms = {{"TARGET FILE", "save the configuration in FILE"},
                    {"--all FOLDER", "every configurable controller's, one file each"}},
          .description = "save a controller's configuration in FILE, or every configurable "
@@ -146,12 +148,12 @@ std::vector<Command> MakeCommands() {
          .exitStatus = "0: saved (with a warning for values the pages refuse); 1: not saved "
                        "(--all: some controller's).",
          .options = with({&kAll}),
-         .operands = {{kTarget, kFile}},
+         .operands = {{OperandKind::Target, OperandKind::File}},
          .alternativeFlag = &Options::all,
-         .alternativeOperands = {{kFolder}},
+         .alternativeOperands = {{OperandKind::Folder}},
          .run = RunBackup},
         {.name = "restore",
-         .runner = Runner::kCommandLine,
+         .runner = Runner::CommandLine,
          .forms = {{"FILE TARGET...", "write FILE's configuration to controllers"}},
          .description = "write FILE's configuration to one or more controllers, each at once in "
                         "a session of its own, only what differs, and read it back",
@@ -160,10 +162,10 @@ std::vector<Command> MakeCommands() {
                        "use, or the controller may still be in configuration mode (each says "
                        "so).",
          .options = with({&kDryRun, &kKeepAddresses}),
-         .operands = {{kFile, kController}, true},
+         .operands = {{OperandKind::File, OperandKind::Controller}, true},
          .run = RunRestore},
         {.name = "set",
-         .runner = Runner::kCommandLine,
+         .runner = Runner::CommandLine,
          .forms = {{"TARGET... NAME=VALUE...", "set fields by name (as show names them)"}},
          .description = "set fields by name on one or more controllers, checked as the pages "
                         "check them; the plan first, then as restore writes",
@@ -171,27 +173,27 @@ std::vector<Command> MakeCommands() {
                        "a setting refused on a controller (nothing written to it), or not "
                        "written, or not verified; 2: a name or value not understood.",
          .options = with({&kDryRunPlan}),
-         .operands = {{kController}, true},
+         .operands = {{OperandKind::Controller}, true},
          .takesSettings = true,
          .run = RunSet},
         {.name = "apply",
-         .runner = Runner::kCommandLine,
+         .runner = Runner::CommandLine,
          .forms = {{"FILE TARGET...", "set the fields of a settings file"}},
          .description = "set the fields of a settings file (as show --json writes them) on one "
                         "or more controllers",
          .exitStatus = "As for set.",
          .options = with({&kDryRunPlan}),
-         .operands = {{kFile, kController}, true},
+         .operands = {{OperandKind::File, OperandKind::Controller}, true},
          .run = RunApply},
         {.name = "diff",
-         .runner = Runner::kCommandLine,
+         .runner = Runner::CommandLine,
          .forms = {{"A B", "the fields that differ (A, B: TARGETs)"},
                    {"FILE TARGET...", "each controller against FILE"}},
          .description = "the fields that differ between A and B (each a TARGET), or between FILE "
                         "and each TARGET",
          .exitStatus = "0: equal; 1: different; 2: an error (bad arguments too).",
          .options = many,
-         .operands = {{kTarget, kTarget}, true},
+         .operands = {{OperandKind::Target, OperandKind::Target}, true},
          .errorStatus = 2,
          .run = RunDiff},
     };
@@ -226,16 +228,11 @@ const Command* FindCommand(std::string_view name) {
 }
 
 bool TakesController(const Command& command) {
-    return std::ranges::any_of(command.operands.kinds, [](OperandKind kind) {
-        return kind == OperandKind::kTarget || kind == OperandKind::kController;
-    });
+    return std::ranges::any_of(command.operands.kinds, NamesController);
 }
 
 std::size_t SingleSessionTargets(const Command& command) {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(command.operands.kinds, [](OperandKind kind) {
-            return kind == kTarget || kind == kController;
-        }));
+    return static_cast<std::size_t>(std::ranges::count_if(command.operands.kinds, NamesController));
 }
 
 } // namespace cli

@@ -46,11 +46,11 @@ struct Option {
 
 // What an operand word is.
 enum class OperandKind {
-    kTarget,     // a controller (gpib-vxi BOARD LA, --resource NAME) or a backup file
-    kController, // a controller only
-    kFile,       // a file's path
-    kFolder,     // a folder's path
-    kKey,        // a number
+    Target,     // a controller (gpib-vxi BOARD LA, --resource NAME) or a backup file
+    Controller, // a controller only
+    File,       // a file's path
+    Folder,     // a folder's path
+    Key,        // a number
 };
 
 // The operands in the order a command takes them; with repeatsLast, the last kind is taken
@@ -67,8 +67,8 @@ struct UsageForm {
 };
 
 enum class Runner {
-    kSheets,      // the module's sheets, run by the host
-    kCommandLine, // a command of the command line, run by run
+    Sheets,      // the module's sheets, run by the host
+    CommandLine, // a command of the command line, run by run
 };
 
 struct Command {

@@ -34,18 +34,18 @@ bool TakeKey(std::vector<std::string>& words, Operands* operands, std::string* p
 bool TakeOperand(std::vector<std::string>& words, OperandKind kind, Operands* operands,
                  std::string* problem) {
     switch (kind) {
-    case OperandKind::kFile:
+    case OperandKind::File:
         return TakePath(words, "FILE", operands, problem);
-    case OperandKind::kKey:
+    case OperandKind::Key:
         return TakeKey(words, operands, problem);
-    case OperandKind::kFolder:
+    case OperandKind::Folder:
         return TakePath(words, "FOLDER", operands, problem);
-    case OperandKind::kTarget:
-    case OperandKind::kController:
+    case OperandKind::Target:
+    case OperandKind::Controller:
         break;
     }
     Target target;
-    if (!TakeTarget(words, &target, problem, kind == OperandKind::kTarget)) {
+    if (!TakeTarget(words, &target, problem, kind == OperandKind::Target)) {
         return false;
     }
     operands->targets.push_back(target);

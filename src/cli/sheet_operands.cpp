@@ -6,7 +6,7 @@ namespace cli {
 
 bool TakeSheetOperands(const Command& command, std::vector<std::string> words,
                        SheetOperands* operands, std::string* problem) {
-    const bool interface = command.operands.kinds.front() == OperandKind::kKey;
+    const bool interface = command.operands.kinds.front() == OperandKind::Key;
     // BOARD LA read as a target of the other commands is: after the command's name.
     if (!interface && (words.empty() || words[0] != "--resource")) {
         words.insert(words.begin(), command.name);

@@ -27,6 +27,7 @@ using cli::OperandKind;
 cli::ParsedLine Parse(std::vector<std::string> words, cli::Options* options) {
     words.insert(words.begin(), "quillon");
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

@@ -11,8 +11,6 @@ namespace {
 constexpr const char* kWindow =
     "The Quillon window (needs a display): quillon [--module PATH], with no command: the\n"
     "instruments the VISA library finds, configured, saved and restored from one place.\n";
-constexpr const char* kRunnerHeading[] = {"Configure on the sheets (needs a display):\n",
-                                          "From the command line (no display needed):\n"};
 constexpr const char* kShared =
     "\n"
     "TARGET is gpib-vxi BOARD LA, --resource NAME, or a backup file (restore writes only to\n"
@@ -34,6 +32,17 @@ constexpr const char* kSessionExit =
     "closed), after the controller left configuration mode; 2: bad arguments.";
 // Where an overview line's summary starts.
 constexpr std::size_t kSummaryColumn = 38;
+
+// The overview's heading of the commands a runner runs.
+const char* Heading(Runner runner) {
+    switch (runner) {
+    case Runner::Sheets:
+        return "Configure on the sheets (needs a display):\n";
+    case Runner::CommandLine:
+        break;
+    }
+    return "From the command line (no display needed):\n";
+}
 
 // "quillon [--module PATH] NAME": the sheets load the module.
 std::string Called(const Command& command) {
@@ -117,7 +126,7 @@ std::string CommandNotes(const Command& command) {
 std::string ProgramOverview() {
     std::string text = kWindow;
     for (const Runner runner : {Runner::Sheets, Runner::CommandLine}) {
-        text += kRunnerHeading[static_cast<int>(runner)];
+        text += Heading(runner);
         for (const Command& command : Commands()) {
             if (command.runner != runner) {
                 continue;

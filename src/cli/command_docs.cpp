@@ -81,6 +81,7 @@ std::map<std::string, std::string> CompletionWords() {
         }
     }
     cases += "\" ;;";
+    // --resource NAME is a controller among the operands; its NAME is the user's to type.
     std::set<std::string> noValues = {"--resource"};
     std::vector<std::string> noOperands;
     std::set<std::string> folderFlags;

@@ -48,21 +48,31 @@ configure_file(${PROJECT_SOURCE_DIR}/README.md ${tessel_staged}/doc/quillon/READ
 set(tessel_gzipped ${tessel_package_docs} ${tessel_staged}/man/quillon-sim.1
                    ${tessel_staged}/doc/quillon/README.md)
 
-# quillon(1) from the program's own help: the options, the usage, and a section with every
-# command's --help; the sanitizer build leaves it out, as it runs the program at build time.
+# The bash completion: the script's words from the command table (src/cli/command_table.cpp).
+set(TESSEL_BASH_COMPLETION ${tessel_staged}/quillon.bash-completion)
+add_custom_command(
+  OUTPUT ${TESSEL_BASH_COMPLETION}
+  COMMAND quillon_describe completion ${tessel_packaging}/quillon.bash-completion.in
+          ${TESSEL_BASH_COMPLETION}
+  DEPENDS quillon_describe ${tessel_packaging}/quillon.bash-completion.in
+  COMMENT "Writing the bash completion of quillon"
+  VERBATIM)
+
+# quillon(1) from the program's own help (the options and the usage) and a section with every
+# command, written from the command table; the sanitizer build leaves it out, as it runs the
+# program at build time.
 if(TESSEL_HELP2MAN AND NOT TESSEL_SANITIZE)
   configure_file(${tessel_packaging}/quillon.h2m.in ${tessel_staged}/man/quillon.h2m @ONLY)
   add_custom_command(
     OUTPUT ${tessel_staged}/man/quillon.1
-    COMMAND sh -c "sh \"$1\" \"$2\" > \"$3\"" sh ${tessel_packaging}/quillon-commands.sh
-            $<TARGET_FILE:quillon> ${tessel_staged}/man/commands.h2m
+    COMMAND quillon_describe man ${tessel_staged}/man/commands.h2m
     COMMAND ${TESSEL_HELP2MAN} --no-info --no-discard-stderr --section=1
             --version-string=${PROJECT_VERSION} "--name=configure Tessel GPIB-VXI controllers"
             --include=${tessel_staged}/man/quillon.h2m --include=${tessel_staged}/man/commands.h2m
             --output=${tessel_staged}/man/quillon.1 $<TARGET_FILE:quillon>
     # The help's first line repeats what DESCRIPTION says already.
     COMMAND sed -i -e "/^\\.SH DESCRIPTION/,/^\\.SH/{/^quillon: /d;}" ${tessel_staged}/man/quillon.1
-    DEPENDS quillon ${tessel_packaging}/quillon-commands.sh ${tessel_staged}/man/quillon.h2m
+    DEPENDS quillon quillon_describe ${tessel_staged}/man/quillon.h2m
     COMMENT "Writing the manual page quillon(1)"
     VERBATIM)
   list(APPEND tessel_gzipped ${tessel_staged}/man/quillon.1)
@@ -79,7 +89,7 @@ foreach(file IN LISTS tessel_gzipped)
                      VERBATIM)
   list(APPEND tessel_gzip_outputs ${file}.gz)
 endforeach()
-add_custom_target(tessel_install_data ALL DEPENDS ${tessel_gzip_outputs})
+add_custom_target(tessel_install_data ALL DEPENDS ${tessel_gzip_outputs} ${TESSEL_BASH_COMPLETION})
 
 configure_file(${tessel_packaging}/com.tessel.Quillon.metainfo.xml.in
                ${tessel_staged}/com.tessel.Quillon.metainfo.xml @ONLY)
@@ -95,7 +105,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${tessel_host_docdir}/
 if(TESSEL_MAN_PAGE)
   install(FILES ${TESSEL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT host)
 endif()
-install(FILES ${tessel_packaging}/quillon.bash-completion
+install(FILES ${TESSEL_BASH_COMPLETION}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quillon
         COMPONENT host)
 install(FILES ${tessel_packaging}/com.tessel.Quillon.desktop

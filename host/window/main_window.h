@@ -4,7 +4,7 @@
 #pragma once
 
 #include "instrument_list.h"
-#include "module_host.h"
+#include "module_host/module_host.h"
 #include "operation.h"
 #include "operations.h"
 #include "outcome_panel.h"
@@ -89,7 +89,7 @@ private:
     std::unique_ptr<OutcomePanel> outcome_;
     std::unique_ptr<InstrumentList> list_;
     std::unique_ptr<Operations> operations_;
-    ModuleHost module_;
+    module_host::ModuleHost module_;
     QTimer ender_;
     // Where a read for Show Configuration puts its backup until it is shown.
     QTemporaryDir readFolder_;

@@ -10,6 +10,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace {
@@ -46,6 +48,52 @@ Written ReadFrom(ChildProcess& child, const std::string& until = {}) {
     return written;
 }
 
+// For its lifetime our standard input holds a few bytes a child would read if it inherited it.
+class InputWithData {
+public:
+    InputWithData() {
+#if defined(_WIN32)
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE write = nullptr;
+        if (::CreatePipe(&read_, &write, &inherited, 0) != 0) {
+            DWORD written = 0;
+            ::WriteFile(write, "data", 4, &written, nullptr);
+            ::CloseHandle(write);
+            saved_ = ::GetStdHandle(STD_INPUT_HANDLE);
+            ::SetStdHandle(STD_INPUT_HANDLE, read_);
+        }
+#else
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            [[maybe_unused]] const ssize_t written = ::write(ends[1], "data", 4);
+            ::close(ends[1]);
+            saved_ = ::dup(STDIN_FILENO);
+            ::dup2(ends[0], STDIN_FILENO);
+            ::close(ends[0]);
+        }
+#endif
+    }
+    ~InputWithData() {
+#if defined(_WIN32)
+        ::SetStdHandle(STD_INPUT_HANDLE, saved_);
+        ::CloseHandle(read_);
+#else
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+#endif
+    }
+    InputWithData(const InputWithData&) = delete;
+    InputWithData& operator=(const InputWithData&) = delete;
+
+private:
+#if defined(_WIN32)
+    HANDLE read_ = nullptr;
+    HANDLE saved_ = nullptr;
+#else
+    int saved_ = -1;
+#endif
+};
+
 struct QuotingCase {
     std::vector<std::string> arguments;
     std::string line;
@@ -69,7 +117,7 @@ TEST(WindowsCommandLine, QuotesWhatTheRunTimeWouldSplitOrUnescape) {
     }
 }
 
-// Every argument arrives as it was given, through the null device for input, the output and
+// Every argument arrives as it was given, the null device for input (not ours), the output and
 // errors on their own pipes, and the exit status.
 TEST(ChildProcess, PassesArgumentsWholeAndReadsBothPipes) {
     const std::vector<std::string> words = {
@@ -78,7 +126,10 @@ TEST(ChildProcess, PassesArgumentsWholeAndReadsBothPipes) {
     ChildProcess child;
     std::vector<std::string> arguments = {"echo"};
     arguments.insert(arguments.end(), words.begin(), words.end());
-    ASSERT_TRUE(child.Start(CHILD_PROGRAM_PATH, arguments)) << child.error();
+    {
+        const InputWithData input;
+        ASSERT_TRUE(child.Start(CHILD_PROGRAM_PATH, arguments)) << child.error();
+    }
     EXPECT_GT(child.id(), 0);
     const Written written = ReadFrom(child);
     std::string expected = "stdin 0\n";

@@ -14,7 +14,6 @@
 #include <memory>
 
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -345,9 +344,8 @@ private:
 } // namespace
 
 std::string SelfPath() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string("quillon");
+    const std::string path = platform::RunningProgramPath();
+    return path.empty() ? std::string("quillon") : path;
 }
 
 std::string BackupFileName(const std::string& resource) {

@@ -101,6 +101,10 @@ bool WatchForEndRequest(void (*onRequest)());
 // request).
 bool AskProcessToEnd(long long id, int signal = kSignalTerminate);
 
+// The path of the running program, to start it again as a child; empty when the system cannot
+// tell. In UTF-8.
+std::string RunningProgramPath();
+
 // The command line a Windows program's C run-time splits back into arguments (the first the
 // program's name): each quoted where it holds a blank or a quote or is empty, its quotes and
 // the backslashes before them escaped as that run-time reads them. No shell takes part.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -198,6 +200,12 @@ void WaitForOutput(const std::vector<ChildProcess*>& children, int timeoutMs) {
         }
     }
     ::poll(fds.data(), fds.size(), timeoutMs);
+}
+
+std::string RunningProgramPath() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.string();
 }
 
 bool AskProcessToEnd(long long id, int signal) {

@@ -333,6 +333,28 @@ void WaitForOutput(const std::vector<ChildProcess*>& children, int timeoutMs) {
     }
 }
 
+std::string RunningProgramPath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                            nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), utf8.data(),
+                          bytes, nullptr, nullptr);
+    return utf8;
+}
+
 bool AskProcessToEnd(long long id, int /*signal*/) {
     // The child leads a console process group of its own; Ctrl+Break reaches that group alone,
     // where we share its console.

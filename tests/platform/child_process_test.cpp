@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -210,6 +211,17 @@ TEST(ChildProcess, KillEndsItBySignal) {
     EXPECT_TRUE(end.signaled);
     EXPECT_EQ(end.number, platform::kSignalKill);
     EXPECT_EQ(ReadFrom(child).err, "") << "it had no time to say it was asked";
+}
+
+// The program that runs: this test's own, as the system resolved it (on Windows with a drive,
+// backslashes and ".exe").
+TEST(RunningProgramPath, IsThisProgramsFile) {
+    std::string path = platform::RunningProgramPath();
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const std::string expected = PLATFORM_TESTS_DIR "/platform_tests";
+    ASSERT_GE(path.size(), expected.size()) << path;
+    EXPECT_NE(path.find(expected), std::string::npos) << path;
+    EXPECT_TRUE(path.ends_with("platform_tests") || path.ends_with("platform_tests.exe")) << path;
 }
 
 TEST(ChildProcess, SaysWhyAProgramDoesNotStart) {

@@ -92,7 +92,8 @@ TEST(RestoreQuestion, TellsTheWarningsButNotTheCommandLinesOption) {
 }
 
 TEST(RestoreQuestion, CancelIsNoConfirmation) {
-    const std::map<QString, OperationOutcome> previews = {{kFirst, Outcome(cli::Outcome::DryRun, {kRegion})}};
+    const std::map<QString, OperationOutcome> previews = {
+        {kFirst, Outcome(cli::Outcome::DryRun, {kRegion})}};
     RestoreQuestion question({kFirst}, previews);
     const bool confirmed = AskAndAnswer(question, [](window::RestoreConfirmation& box) {
         box.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();

@@ -8,14 +8,16 @@ set(TESSEL_LAYER_TABLE
     "tessel_hextext   :"
     "tessel_platform  :"
     "tessel_visa_api  :"
+    "tessel_module_api :"
     "tessel_link      : tessel_config tessel_platform tessel_visa_api"
     "tessel_cli       : tessel_link tessel_hextext"
     "tessel_framework : tessel_platform"
     "tessel_controls  : tessel_framework tessel_hextext"
     "tessel_session   : tessel_framework tessel_link"
     "tessel_pages     : tessel_session tessel_controls"
-    "tessel_plugin    : tessel_pages"
-    "tessel_window    : tessel_cli tessel_platform")
+    "tessel_plugin    : tessel_pages tessel_module_api"
+    "tessel_module_host : tessel_cli tessel_module_api"
+    "tessel_window    : tessel_module_host")
 
 # TESSEL_LAYERS: every layer's name; TESSEL_LAYER_MAY_LINK_<layer>: the layers it may link, its
 # listed ones and theirs. A layer may list only layers of the rows before its own, so that the

@@ -1,6 +1,5 @@
-// The GPIB interfaces the GPIB driver's configuration library names: it fills the table the
-// module hands over (src/plugin/gpib_intf.h), each entry's name at byte 0 and its key at
-// byte 256; the module's ConfigureGpibIntf finds an interface by that key.
+// The GPIB interfaces the GPIB driver's configuration library names, read from the table it
+// fills (platform/gpib_driver.h); the module's ConfigureGpibIntf finds an interface by its key.
 #pragma once
 
 #include "instrument_model.h"

@@ -393,7 +393,7 @@ void MainWindow::Configure() {
     configuring_ = true;
     UpdateActions();
     activateWindow();
-    const ConfigureResult result = chosen.kind == RowKind::Interface
+    const module_host::ConfigureResult result = chosen.kind == RowKind::Interface
                                        ? module_.ConfigureInterface(chosen.key)
                                        : module_.ConfigureInstrument(chosen.resource.toStdString());
     configuring_ = false;

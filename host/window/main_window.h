@@ -4,7 +4,7 @@
 #pragma once
 
 #include "instrument_model.h"
-#include "module_host.h"
+#include "module_host/module_host.h"
 #include "operation.h"
 
 #include <QMainWindow>
@@ -129,7 +129,7 @@ private:
     std::unique_ptr<Ui::MainWindow> ui_;
     WindowOptions options_;
     InstrumentModel model_;
-    ModuleHost module_;
+    module_host::ModuleHost module_;
     std::unique_ptr<SearchJob> search_;
     std::map<QString, std::unique_ptr<OperationRunner>> runners_;
     std::deque<OperationRunner*> waiting_; // runners not started: as many run at once as fit

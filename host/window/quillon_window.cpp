@@ -4,7 +4,7 @@
 #include "desktop_identity.h"
 #include "interface_list.h"
 #include "main_window.h"
-#include "sheet_signals.h"
+#include "module_host/sheet_signals.h"
 
 #include <QApplication>
 
@@ -18,7 +18,7 @@ int RunQuillonWindow(int argc, char** argv, const std::string& modulePath) {
                              cli::VisaLibraryName(), window::GpibDriverLibraryName()});
     // A signal closes a sheet as Cancel (its close step runs), is passed on to the operations'
     // children, and closes the window once they have ended; a second one ends at once.
-    SheetSignals endings;
+    module_host::SheetSignals endings;
     endings.SetOnFirst([&main](int number) { main.EndOnSignal(number); });
     main.show();
     const int status = QApplication::exec();

@@ -37,7 +37,7 @@ QString ChangeList(const std::vector<FieldChangeText>& changes) {
 }
 
 // The fields the session changed; nothing when the module told no images.
-std::optional<std::vector<FieldChangeText>> Changes(const ConfigureResult& result) {
+std::optional<std::vector<FieldChangeText>> Changes(const module_host::ConfigureResult& result) {
     CfgRecord read{};
     CfgRecord held{};
     if (!Decoded(result.imageRead, &read) || !Decoded(result.imageHeld, &held)) {
@@ -54,14 +54,15 @@ std::optional<std::vector<FieldChangeText>> Changes(const ConfigureResult& resul
 
 } // namespace
 
-std::vector<FieldChangeText> SheetsChanges(const ConfigureResult& result) {
+std::vector<FieldChangeText> SheetsChanges(const module_host::ConfigureResult& result) {
     if (result.writeFailed) {
         return {};
     }
     return Changes(result).value_or(std::vector<FieldChangeText>{});
 }
 
-QString SheetsSummary(const QString& resource, const ConfigureResult& result, bool* good) {
+QString SheetsSummary(const QString& resource, const module_host::ConfigureResult& result,
+                      bool* good) {
     *good = false;
     if (!result.called) {
         return QStringLiteral("%1 was not configured: %2.").arg(resource, result.problem);

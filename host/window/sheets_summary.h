@@ -2,7 +2,7 @@
 // from the images the module tells its host, or why nothing could be done.
 #pragma once
 
-#include "module_host.h"
+#include "module_host/module_host.h"
 #include "operation.h"
 
 #include <QString>
@@ -13,9 +13,10 @@ namespace window {
 
 // "Written: 2 fields changed on GPIB-VXI0::0::INSTR (VXI: Logical Address: 0 -> 44, ...).",
 // "Nothing was written to GPIB-VXI0::0::INSTR.", or the failure; good is false for a failure.
-QString SheetsSummary(const QString& resource, const ConfigureResult& result, bool* good);
+QString SheetsSummary(const QString& resource, const module_host::ConfigureResult& result,
+                      bool* good);
 
 // The fields the session changed, in page order; none when it told no images.
-std::vector<FieldChangeText> SheetsChanges(const ConfigureResult& result);
+std::vector<FieldChangeText> SheetsChanges(const module_host::ConfigureResult& result);
 
 } // namespace window

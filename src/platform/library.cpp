@@ -137,7 +137,14 @@ std::string LibraryPath(LibraryHandle library) {
 }
 
 LoadedLibrary::LoadedLibrary(const std::string& fileName)
-    : loader_(SystemLibraryLoader()), handle_(loader_.Load(fileName)) {}
+    : LoadedLibrary(SystemLibraryLoader(), fileName) {}
+
+LoadedLibrary::LoadedLibrary(LibraryLoader& loader, const std::string& fileName)
+    : loader_(loader), handle_(loader.Load(fileName)) {
+    if (handle_ == nullptr) {
+        error_ = loader_.LastError();
+    }
+}
 
 LoadedLibrary::~LoadedLibrary() {
     if (handle_ != nullptr) {

@@ -28,16 +28,21 @@ LibraryLoader& SystemLibraryLoader();
 // The file the system loader resolved for a library it loaded; empty when it cannot tell.
 std::string LibraryPath(LibraryHandle library);
 
-// A library loaded through the system loader for the lifetime of this object.
+// A library loaded for the lifetime of this object, through the system loader or one a caller
+// (a test) passes, which must outlive it.
 class LoadedLibrary {
 public:
     explicit LoadedLibrary(const std::string& fileName);
+    LoadedLibrary(LibraryLoader& loader, const std::string& fileName);
     ~LoadedLibrary();
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
-    // Null when it could not be loaded (the loader's LastError says why).
+    // Null when it could not be loaded.
     LibraryHandle handle() const { return handle_; }
+    // Why it could not be loaded, as the loader said it then; empty when it was loaded or the
+    // loader gave no reason.
+    const std::string& error() const { return error_; }
     // The exported function with this name, as type Fn; null when it is missing.
     template <typename Fn> Fn Find(const char* name) const {
         return reinterpret_cast<Fn>(loader_.FindSymbol(handle_, name));
@@ -46,6 +51,7 @@ public:
 private:
     LibraryLoader& loader_;
     LibraryHandle handle_;
+    std::string error_;
 };
 
 } // namespace platform

@@ -5,27 +5,9 @@
 
 #include "platform/library.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
-
-// The table the library fills: 100 entries of 268 bytes, then the number of valid entries.
-struct GpibInterfaceTable {
-    static constexpr std::size_t kEntryCount = 100;
-    static constexpr std::size_t kCountOffset = 26800; // unsigned 32-bit, host byte order
-    static constexpr std::size_t kSize = 26804;
-};
-
-// One entry of the table; only the key is read here, the rest belongs to the library.
-struct GpibInterfaceEntry {
-    static constexpr std::size_t kSize = 268;
-    static constexpr std::size_t kKeyOffset = 256; // 32-bit, host byte order
-};
-
-static_assert(GpibInterfaceTable::kEntryCount * GpibInterfaceEntry::kSize ==
-              GpibInterfaceTable::kCountOffset);
-static_assert(GpibInterfaceTable::kCountOffset + 4 == GpibInterfaceTable::kSize);
 
 // What the hand-off uses from outside. Production wires the system loader, the build-time
 // file name of the library and the framework's message box; tests pass their own. reportCause

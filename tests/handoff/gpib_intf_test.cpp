@@ -1,5 +1,6 @@
 // The hand-off through the system loader and the built stand-in driver library.
 #include "handoff_support.h"
+#include "platform/gpib_driver.h"
 #include "plugin/gpib_intf.h"
 #include "support/case_name.h"
 #include "support/test_os.h"
@@ -288,7 +289,7 @@ TEST_F(HandOffTest, EachCallLoadsAndUnloadsAgain) {
 // The table is the only array allocated without throwing here; failing it on request leaves
 // every other allocation alone.
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (size == GpibInterfaceTable::kSize && g_failTableAllocation.exchange(false)) {
+    if (size == platform::GpibInterfaceTable::kSize && g_failTableAllocation.exchange(false)) {
         return nullptr;
     }
     try {

@@ -25,14 +25,14 @@ QByteArray Image(int logicalAddr) {
 
 struct Case {
     const char* name;
-    window::ConfigureResult result;
+    module_host::ConfigureResult result;
     const char* sentence;
     bool good;
 };
 
-window::ConfigureResult Called(int result, QByteArray read, QByteArray held,
-                               bool writeFailed = false, bool left = true) {
-    window::ConfigureResult r;
+module_host::ConfigureResult Called(int result, QByteArray read, QByteArray held,
+                                    bool writeFailed = false, bool left = true) {
+    module_host::ConfigureResult r;
     r.called = true;
     r.result = result;
     r.imageRead = std::move(read);
@@ -43,7 +43,7 @@ window::ConfigureResult Called(int result, QByteArray read, QByteArray held,
 }
 
 TEST(SheetsSummary, SaysWhatTheSessionWroteOrWhyNothing) {
-    window::ConfigureResult refused;
+    module_host::ConfigureResult refused;
     refused.problem = QStringLiteral("GPIB-VXI0::0::INSTR is in use by another session");
     const Case cases[] = {
         {"one field written", Called(0, Image(0), Image(44)),

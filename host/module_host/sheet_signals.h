@@ -3,14 +3,15 @@
 // still runs.
 #pragma once
 
+#include "ending_catch.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 #include <utility>
 
-class QSocketNotifier;
+namespace module_host {
 
 // For its lifetime (needs the QApplication): the first of the four signals closes the modal
 // window on top as its close button would (a sheet: Cancel), again and again until none is
@@ -22,23 +23,27 @@ class QSocketNotifier;
 class SheetSignals : public QObject {
 public:
     SheetSignals();
-    ~SheetSignals() override;
+    ~SheetSignals() override = default;
     SheetSignals(const SheetSignals&) = delete;
     SheetSignals& operator=(const SheetSignals&) = delete;
 
     // The first signal received, 0 for none.
-    int received() const;
+    int received() const { return catch_.received(); }
     // Called with the first signal, in the loop, before the modal window on top is closed: the
     // Quillon window passes it on to the operations it runs and closes once they have ended.
     void SetOnFirst(std::function<void(int)> onFirst) { onFirst_ = std::move(onFirst); }
 
 private:
-    void OnSignal();
+    void OnFirst();
     void CloseTopWindow();
     void ObserveStep();
 
-    std::unique_ptr<QSocketNotifier> notifier_;
+    SheetStep step_ = SheetStep::kOpening;
     QTimer closer_;
     QTimer observer_;
     std::function<void(int)> onFirst_;
+    // Last, so that it stops catching before the timers go.
+    EndingCatch catch_;
 };
+
+} // namespace module_host

@@ -32,8 +32,8 @@ struct ConsoleEvent {
 };
 
 constexpr ConsoleEvent kConsoleEvents[] = {
-    {CTRL_C_EVENT, SIGINT, false},         {CTRL_BREAK_EVENT, kQuit, false},
-    {CTRL_CLOSE_EVENT, kHangUp, true},     {CTRL_LOGOFF_EVENT, SIGTERM, true},
+    {CTRL_C_EVENT, SIGINT, false},        {CTRL_BREAK_EVENT, kQuit, false},
+    {CTRL_CLOSE_EVENT, kHangUp, true},    {CTRL_LOGOFF_EVENT, SIGTERM, true},
     {CTRL_SHUTDOWN_EVENT, SIGTERM, true},
 };
 
@@ -51,8 +51,8 @@ const std::function<void()>* g_first = nullptr;
 DWORD WINAPI WriteWords(void* /*unused*/) {
     const char* text = kSecondEndingWords[g_step.load()];
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)),
-              &written, nullptr);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
+              nullptr);
     return 0;
 }
 
@@ -76,7 +76,8 @@ bool NoteFirst(int signal) {
     const std::lock_guard lock(g_mutex);
     if (g_receiver != nullptr) {
         const std::function<void()>* first = g_first;
-        QMetaObject::invokeMethod(g_receiver, [first] { (*first)(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            g_receiver, [first] { (*first)(); }, Qt::QueuedConnection);
     }
     return true;
 }

@@ -29,10 +29,8 @@ struct ConsoleEvent {
 };
 
 constexpr ConsoleEvent kConsoleEvents[] = {
-    {CTRL_C_EVENT, SIGINT, true, false},
-    {CTRL_BREAK_EVENT, kQuit, true, false},
-    {CTRL_CLOSE_EVENT, kHangUp, false, true},
-    {CTRL_LOGOFF_EVENT, SIGTERM, false, true},
+    {CTRL_C_EVENT, SIGINT, true, false},         {CTRL_BREAK_EVENT, kQuit, true, false},
+    {CTRL_CLOSE_EVENT, kHangUp, false, true},    {CTRL_LOGOFF_EVENT, SIGTERM, false, true},
     {CTRL_SHUTDOWN_EVENT, SIGTERM, false, true},
 };
 
@@ -116,8 +114,8 @@ DWORD WINAPI RunSessionWindow(void* /*unused*/) {
         return 1;
     }
     // A top-level window, never shown: a message-only window hears no session's end.
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"quillon", WS_POPUP, 0, 0,
-                                        0, 0, nullptr, nullptr, windowClass.hInstance, nullptr);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"quillon", WS_POPUP, 0, 0, 0,
+                                        0, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) {
         return 1;
     }

@@ -95,8 +95,12 @@ qint64 OperationRunner::processId() const {
 
 void OperationRunner::Signal(int number) {
 #if defined(_WIN32)
-    // Not yet on Windows: the child runs to its end.
-    (void)number;
+    // Windows' polite end (WM_CLOSE to the child's windows), which the child's session takes
+    // as SIGTERM: it ends its step and runs its close step.
+    static_cast<void>(number);
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+    }
 #else
     if (process_.state() != QProcess::NotRunning && process_.processId() > 0) {
         ::kill(static_cast<pid_t>(process_.processId()), number);

@@ -9,6 +9,7 @@
 #include "cli/interrupts.h"
 
 #include "cli/interrupt_note.h"
+#include "platform/child_process.h"
 
 #include <csignal>
 #include <string_view>
@@ -126,12 +127,18 @@ DWORD WINAPI RunSessionWindow(void* /*unused*/) {
     return 0;
 }
 
+// The end request of a parent without our console (the window): as a Ctrl+Break.
+void OnEndRequest() {
+    OnConsoleEvent(CTRL_BREAK_EVENT);
+}
+
 } // namespace
 
 void CatchInterrupts() {
     // Ctrl+C stays ignored where the parent asked for it (a child of its own process group, whose
     // parent passes the interrupts on itself).
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    platform::WatchForEndRequest(OnEndRequest);
     HANDLE thread = CreateThread(nullptr, 0, RunSessionWindow, nullptr, 0, nullptr);
     if (thread != nullptr) {
         CloseHandle(thread);

@@ -10,7 +10,7 @@ namespace module_host {
 
 // What the module is doing, as its windows show it: no sheet yet (the opening), a sheet that
 // takes input, one that takes none (a write), the sheets gone (the close step).
-enum class SheetStep : int { kOpening, kSheets, kWrite, kCloseStep };
+enum class SheetStep : int { Opening, Sheets, Write, CloseStep };
 
 // The words on standard error when a second ending cuts a step, by SheetStep; a plain table, so
 // that a signal handler may read it.

@@ -99,9 +99,10 @@ ConfigureResult ModuleHost::Call(const ModuleCall& call, const CallSteps& steps)
         return outcome;
     }
     const char* function = call.interface ? "ConfigureGpibIntf" : "ConfigureGpibVxi";
-    const auto vxi = module.Find<ConfigureGpibVxiFn>("ConfigureGpibVxi");
-    const auto intf = module.Find<ConfigureGpibIntfFn>("ConfigureGpibIntf");
-    if (call.interface ? intf == nullptr : vxi == nullptr) {
+    // Only the function the call needs is looked for.
+    const auto vxi = call.interface ? nullptr : module.Find<ConfigureGpibVxiFn>(function);
+    const auto intf = call.interface ? module.Find<ConfigureGpibIntfFn>(function) : nullptr;
+    if (vxi == nullptr && intf == nullptr) {
         outcome.problem = QStringLiteral("%1 has no %2")
                               .arg(QString::fromStdString(modulePath_), QLatin1String(function));
         return outcome;

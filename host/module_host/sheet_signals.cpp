@@ -36,16 +36,16 @@ void SheetSignals::OnFirst() {
 void SheetSignals::ObserveStep() {
     const QWidget* top = QApplication::activeModalWidget();
     if (top == nullptr) {
-        step_ = step_ == SheetStep::kOpening ? SheetStep::kOpening : SheetStep::kCloseStep;
+        step_ = step_ == SheetStep::Opening ? SheetStep::Opening : SheetStep::CloseStep;
     } else {
-        step_ = top->isVisible() && top->isEnabled() ? SheetStep::kSheets : SheetStep::kWrite;
+        step_ = top->isVisible() && top->isEnabled() ? SheetStep::Sheets : SheetStep::Write;
     }
     catch_.SetStep(step_);
 }
 
 void SheetSignals::CloseTopWindow() {
     ObserveStep();
-    if (step_ != SheetStep::kSheets) {
+    if (step_ != SheetStep::Sheets) {
         return;
     }
     QApplication::activeModalWidget()->close();

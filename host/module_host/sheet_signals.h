@@ -38,7 +38,7 @@ private:
     void CloseTopWindow();
     void ObserveStep();
 
-    SheetStep step_ = SheetStep::kOpening;
+    SheetStep step_ = SheetStep::Opening;
     QTimer closer_;
     QTimer observer_;
     std::function<void(int)> onFirst_;

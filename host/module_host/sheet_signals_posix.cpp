@@ -21,7 +21,7 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 int g_pipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_received = 0;
 // The step a second signal cuts, as a SheetStep; read by the handler.
-volatile std::sig_atomic_t g_step = static_cast<int>(SheetStep::kOpening);
+volatile std::sig_atomic_t g_step = static_cast<int>(SheetStep::Opening);
 
 void OnSignal(int number) {
     if (g_received != 0) {
@@ -60,7 +60,7 @@ struct EndingCatch::State {
 
 EndingCatch::EndingCatch(std::function<void()> first) : state_(std::make_unique<State>()) {
     g_received = 0;
-    g_step = static_cast<int>(SheetStep::kOpening);
+    g_step = static_cast<int>(SheetStep::Opening);
     if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         return;

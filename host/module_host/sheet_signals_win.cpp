@@ -41,7 +41,7 @@ constexpr ConsoleEvent kConsoleEvents[] = {
 constexpr DWORD kWordsWaitMs = 500;
 
 std::atomic<int> g_received{0};
-std::atomic<int> g_step{static_cast<int>(SheetStep::kOpening)};
+std::atomic<int> g_step{static_cast<int>(SheetStep::Opening)};
 // The catch in force and what runs in the loop for the first ending; guarded, as the handler's
 // thread reads them while the catch may be going.
 std::mutex g_mutex;
@@ -133,7 +133,7 @@ struct EndingCatch::State {
 
 EndingCatch::EndingCatch(std::function<void()> first) : state_(std::make_unique<State>()) {
     g_received = 0;
-    g_step = static_cast<int>(SheetStep::kOpening);
+    g_step = static_cast<int>(SheetStep::Opening);
     state_->first = std::move(first);
     {
         const std::lock_guard lock(g_mutex);

@@ -393,9 +393,10 @@ void MainWindow::Configure() {
     configuring_ = true;
     UpdateActions();
     activateWindow();
-    const module_host::ConfigureResult result = chosen.kind == RowKind::Interface
-                                       ? module_.ConfigureInterface(chosen.key)
-                                       : module_.ConfigureInstrument(chosen.resource.toStdString());
+    const module_host::ConfigureResult result =
+        chosen.kind == RowKind::Interface
+            ? module_.ConfigureInterface(chosen.key)
+            : module_.ConfigureInstrument(chosen.resource.toStdString());
     configuring_ = false;
     activateWindow();
     raise();

@@ -12,7 +12,7 @@ std::string DefaultModulePath() {
     if (!folder.empty()) {
         const std::filesystem::path bindir(folder);
         for (const std::filesystem::path& candidate :
-             {bindir / TESSEL_MODULE_DIR_FROM_BINDIR, bindir.parent_path() / "lib"}) {
+             {bindir / TESSEL_MODULE_DIR_FROM_BINDIR, bindir.parent_path() / "lib", bindir}) {
             const auto module = (candidate / TESSEL_MODULE_FILE_NAME).lexically_normal();
             std::error_code error;
             if (std::filesystem::exists(module, error)) {

@@ -174,7 +174,9 @@ void ChildReport::TakeText(const std::string& text) {
     pending_ += text;
     for (std::size_t end = pending_.find('\n'); end != std::string::npos;
          end = pending_.find('\n')) {
-        TakeLine(pending_.substr(0, end));
+        // Without the carriage return a Windows child's text mode puts before the line feed.
+        const std::size_t length = end > 0 && pending_[end - 1] == '\r' ? end - 1 : end;
+        TakeLine(pending_.substr(0, length));
         pending_.erase(0, end + 1);
     }
 }

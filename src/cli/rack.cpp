@@ -5,6 +5,7 @@
 #include "cli/outside_text.h"
 #include "cli/progress.h"
 #include "cli/session_lock.h"
+#include "cli/terminal.h"
 #include "platform/child_process.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-
-#include <sys/ioctl.h>
 
 namespace cli {
 
@@ -59,11 +58,8 @@ void Conclude(const RackRun& run, Child& child, const platform::ProcessEnd& end)
 }
 
 int TerminalColumns(std::FILE* stream) {
-    winsize size{};
-    if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return 80;
+    const int columns = terminal::Columns(stream);
+    return columns > 0 ? columns : 80;
 }
 
 std::size_t NameWidth(const std::vector<Child>& children) {
@@ -256,7 +252,7 @@ private:
             return;
         }
         forwarded_ = InterruptCount();
-        const int signal = Interrupted() == SIGPIPE ? SIGINT : Interrupted();
+        const int signal = Interrupted() == kClosedOutput ? SIGINT : Interrupted();
         for (Child& child : children_) {
             if (child.running()) {
                 child.process->AskToEnd(signal);

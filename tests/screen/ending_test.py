@@ -28,7 +28,10 @@ image is the old one or the one the write sent, and no temporary file is left be
 signal during a write, the progress dialog (painted) and the sheet stay on the screen until the
 write has sent its last line feed.
 
-usage: ending_test.py BUILD_DIR ROW"""
+usage: ending_test.py BUILD_DIR ROW
+
+With TESSEL_QUILLON set, that program stands in for the build's quillon on the toolkit's own
+platform (quillon.exe under Wine through tests/wine_interrupts/wine_quillon.py)."""
 
 import json
 import os
@@ -68,7 +71,9 @@ class Run:
         self.env = dict(display.env, TESSEL_SIM_CONFIG=self.config,
                         LD_LIBRARY_PATH=os.path.join(build, "sim-visa"),
                         QUILLON_LOCK_DIR=os.path.join(work, "locks"), QT_QPA_PLATFORM="xcb")
-        self.quillon = os.path.join(build, "bin", "quillon")
+        self.quillon = os.environ.get("TESSEL_QUILLON") or os.path.join(build, "bin", "quillon")
+        if os.environ.get("TESSEL_QUILLON"):
+            self.env.pop("QT_QPA_PLATFORM")
         self.procs = []
 
     def start(self):

@@ -1,0 +1,73 @@
+#include "cli/held_output.h"
+#include "cli/interrupts.h"
+#include "cli/terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include <unistd.h>
+
+namespace cli::held_output {
+namespace {
+
+// A file that polls writable has room for a whole page: a write this long never waits there.
+constexpr std::size_t kChunk = 512;
+
+std::string g_waiting[3]; // by file descriptor: 1 and 2
+
+// Writes as much of text as fd takes without waiting; returns what is left.
+std::string_view WriteWithoutWaiting(int fd, std::string_view text) {
+    while (!text.empty() && terminal::Writable(fd)) {
+        const ssize_t n = ::write(fd, text.data(), std::min(text.size(), kChunk));
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                break;
+            }
+            if (errno == EPIPE) {
+                NoteClosedOutput();
+            }
+            return {}; // a file that takes nothing more
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+void WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EPIPE) {
+                NoteClosedOutput();
+            }
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+void Begin() {}
+
+void Put(int fd, std::string_view text) {
+    std::string& waiting = g_waiting[fd];
+    if (!waiting.empty()) {
+        waiting.append(text);
+        return;
+    }
+    waiting.assign(WriteWithoutWaiting(fd, text));
+}
+
+void End() {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        WriteAll(fd, g_waiting[fd]);
+        g_waiting[fd].clear();
+    }
+}
+
+} // namespace cli::held_output

@@ -6,7 +6,9 @@
 #
 #   round-trip  backup, set, diff, restore and diff again
 #   files       a file written whole keeps its attributes; a read-only one and a folder are
-#               refused; the VISA library chosen with --visa-library is the one the module binds
+#               refused; a link's target is replaced, the link and other hard links kept; a name
+#               beyond the ANSI code page is kept; the VISA library chosen with --visa-library is
+#               the one the module binds
 #   lock        a second session on a controller in use is refused before it reaches VISA,
 #               under another spelling of its name too; the first one's holds
 #   rack        a restore onto four controllers at once, one with a write fault: each one's
@@ -101,6 +103,11 @@ files)
   simulator '{"board": 0, "la": 0}'
   run 0 backup backup gpib-vxi 0 0 a.json
   edit set a.json b.json logicalAddr=5
+  # A killed writer's temporary (nobody has it open, written long ago) is removed by the next
+  # write into its folder; a fresh one may be a live writer's and stays.
+  echo partial >.quillon-Abc123.tmp
+  touch -d '-1 hour' .quillon-Abc123.tmp
+  echo partial >.quillon-Fresh1.tmp
   cp b.json kept.json
   attrib +h kept.json >/dev/null
   before=$(attributes kept.json)
@@ -117,7 +124,23 @@ files)
   mkdir folder.json
   run 1 folder backup gpib-vxi 0 0 folder.json
   has folder.err "cannot replace folder.json: not a regular file \(a folder\)"
+  [ ! -e .quillon-Abc123.tmp ] || fail "a killed writer's temporary was left"
+  [ -e .quillon-Fresh1.tmp ] || fail "a fresh temporary was removed"
+  rm .quillon-Fresh1.tmp
   ! ls -a | grep -q '^\.quillon-' || fail "a temporary file was left: $(ls -a)"
+  # Through a symbolic link its target is replaced and the link stays; another hard link to
+  # the old file keeps the old content.
+  cp b.json target.json
+  ln -s target.json link.json
+  ln target.json hard.json
+  run 0 linked backup gpib-vxi 0 0 link.json
+  [ -L link.json ] && [ "$(readlink link.json)" = target.json ] || fail "the link was replaced"
+  same_image a.json target.json || fail "the link's target was not replaced"
+  cmp b.json hard.json || fail "the other hard link lost its old content"
+  # A name beyond the ANSI code page, as given.
+  run 0 named backup gpib-vxi 0 0 "Ωmega-é.json"
+  has named.out "in Ωmega-é.json$"
+  same_image a.json "Ωmega-é.json" || fail "Ωmega-é.json was not written under its name"
   # Another copy of the VISA library, chosen on the command line, is the one the module binds.
   mkdir other
   cp "$(dirname "$quillon")/visa32.dll" other/
@@ -152,6 +175,15 @@ lock)
   edit same-image b.json state/gpib-vxi0-0.img
   # The lock went with its process: the next session may begin.
   run 0 after show gpib-vxi 0 0
+  # What is no lock file, or no folder of them, is refused before VISA is reached.
+  opened=$(calls viOpenDefaultRM)
+  mkdir locks/gpib-vxi0-7.lock
+  run 1 folder show gpib-vxi 0 7
+  has folder.err "the lock file .*gpib-vxi0-7.lock is not a regular file"
+  touch not-a-folder
+  QUILLON_LOCK_DIR=$work/not-a-folder run 1 file show gpib-vxi 0 0
+  has file.err "the lock folder .*not-a-folder is not a folder"
+  [ "$(calls viOpenDefaultRM)" -eq "$opened" ] || fail "a session without its lock reached VISA"
   ;;
 rack)
   # One backup onto four controllers at once, each in a child quillon.exe: one with a write

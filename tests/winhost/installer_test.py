@@ -236,6 +236,10 @@ def main(build, installer):
             run_quillon(quillon, top)
         uninstall(top, before)
     finally:
+        # After a failure, the installation does not stay behind for the next run.
+        if os.path.exists(os.path.join(top, "Uninstall.exe")):
+            wine(os.path.join(top, "Uninstall.exe"), "/S", check=False)
+            subprocess.run(["wineserver", "-w"], timeout=120)
         winhost_test.end_wine_server()
         display.close()
         shutil.rmtree(xdg, ignore_errors=True)

@@ -1,6 +1,6 @@
 # What a Windows build with the mingw-w64 toolchain files takes from the build machine:
-# GoogleTest compiled from Debian's sources with the cross compiler, and nlohmann/json, which is
-# header-only, from a folder that holds nothing else of the build machine's headers.
+# GoogleTest compiled from Debian's sources with the cross compiler, and nlohmann/json and CLI11,
+# which are header-only, from a folder that holds nothing else of the build machine's headers.
 set(TESSEL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (googletest package)")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -20,6 +20,17 @@ file(WRITE ${tessel_json_config}/nlohmann_jsonConfig.cmake
 file(WRITE ${tessel_json_config}/nlohmann_jsonConfigVersion.cmake
      "set(PACKAGE_VERSION 3)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
 set(nlohmann_json_DIR ${tessel_json_config} CACHE PATH "" FORCE)
+file(CREATE_LINK /usr/include/CLI ${tessel_json_include}/CLI SYMBOLIC)
+set(tessel_cli11_config ${CMAKE_BINARY_DIR}/cross-packages/CLI11)
+file(WRITE ${tessel_cli11_config}/CLI11Config.cmake
+     "if(NOT TARGET CLI11::CLI11)\n"
+     "  add_library(CLI11::CLI11 INTERFACE IMPORTED)\n"
+     "  set_target_properties(CLI11::CLI11 PROPERTIES\n"
+     "                        INTERFACE_INCLUDE_DIRECTORIES ${tessel_json_include})\n"
+     "endif()\n")
+file(WRITE ${tessel_cli11_config}/CLI11ConfigVersion.cmake
+     "set(PACKAGE_VERSION 2)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
+set(CLI11_DIR ${tessel_cli11_config} CACHE PATH "" FORCE)
 
 # With the Qt layers: Qt's DLLs use the compiler's shared run-time, so everything built here
 # links the same DLLs instead of a private copy each (one libstdc++, one libgcc, one winpthread

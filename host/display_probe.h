@@ -1,5 +1,6 @@
-// Whether the window system the toolkit would start on can be reached. The toolkit ends the
-// process when it cannot open its display, so the host asks first.
+// Whether the window system the toolkit would start on can be reached (X or Wayland; on Windows,
+// a desktop that a user sees). The toolkit ends the process when it cannot open its display,
+// so the host asks first.
 #pragma once
 
 #include <memory>

@@ -1,4 +1,5 @@
-// SIGTERM, SIGINT, SIGHUP and SIGQUIT while the sheets run: an event in the toolkit's loop rather
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT (on Windows the console's Ctrl+C, Ctrl+Break, close,
+// log-off and shut-down) while the sheets run: an event in the toolkit's loop rather
 // than the end of the process, so that the module's own Cancel path, and with it its close step,
 // still runs.
 #pragma once
@@ -9,8 +10,6 @@
 #include <functional>
 #include <memory>
 #include <utility>
-
-class QSocketNotifier;
 
 // For its lifetime (needs the QApplication): the first of the four signals closes the modal
 // window on top as its close button would (a sheet: Cancel), again and again until none is
@@ -37,7 +36,7 @@ private:
     void CloseTopWindow();
     void ObserveStep();
 
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QObject> catcher_; // the system's part (sheet_signals_system.h)
     QTimer closer_;
     QTimer observer_;
     std::function<void(int)> onFirst_;

@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/outside_text.h"
+#include "cli/rack.h"
 #include "cli/session_lock.h"
 #include "desktop_identity.h"
 #include "display_probe.h"
@@ -65,22 +66,22 @@ int CallModule(const platform::LoadedLibrary& module, const std::string& moduleP
 } // namespace
 
 // The module in its installed folder (named at build time relative to the program's, so that a
-// moved installation works), else beside the program in ../lib (the build tree), else by the
-// library search path.
+// moved installation works), else in ../lib (the build tree) or beside the program (Windows),
+// else by the library search path.
 std::string DefaultModulePath() {
     std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
+    const std::filesystem::path self = cli::SelfPath();
+    if (self.is_absolute()) {
         const std::filesystem::path bindir = self.parent_path();
         for (const std::filesystem::path& folder :
-             {bindir / TESSEL_MODULE_DIR_FROM_BINDIR, bindir.parent_path() / "lib"}) {
-            const auto module = (folder / "libqxgpibconf.so").lexically_normal();
+             {bindir / TESSEL_MODULE_DIR_FROM_BINDIR, bindir.parent_path() / "lib", bindir}) {
+            const auto module = (folder / TESSEL_MODULE_FILE_NAME).lexically_normal();
             if (std::filesystem::exists(module, error)) {
                 return module.string();
             }
         }
     }
-    return "libqxgpibconf.so";
+    return TESSEL_MODULE_FILE_NAME;
 }
 
 int RunSheets(std::string modulePath, const SheetCall& call) {

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 namespace window {
 
@@ -63,7 +65,9 @@ OperationRunner::OperationRunner(QString program, OperationRequest request, QObj
     connect(&process_, &QProcess::readyReadStandardError, this, &OperationRunner::ReadErr);
     // A process group of its own: a terminal's Ctrl+C reaches the window alone, which passes it
     // on once; a second one at the child would end it during its close step.
+#if !defined(_WIN32)
     process_.setChildProcessModifier([] { setpgid(0, 0); });
+#endif
 }
 
 OperationRunner::~OperationRunner() {
@@ -90,9 +94,14 @@ qint64 OperationRunner::processId() const {
 }
 
 void OperationRunner::Signal(int number) {
+#if defined(_WIN32)
+    // Not yet on Windows: the child runs to its end.
+    (void)number;
+#else
     if (process_.state() != QProcess::NotRunning && process_.processId() > 0) {
         ::kill(static_cast<pid_t>(process_.processId()), number);
     }
+#endif
 }
 
 void OperationRunner::Tick() {

@@ -1,4 +1,6 @@
 // Reading a small file whole and replacing a file so that a reader never sees half of it.
+// POSIX: O_TMPFILE or a named temporary, fsync and renameat (file_io_posix.cpp); Windows: a
+// named temporary, FlushFileBuffers and ReplaceFileW or MoveFileExW (file_io_win.cpp).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,11 @@ bool ReadFile(const std::string& path, std::string* content, std::string* error)
 //   on it; every write removes the stale ones of writers that were killed in that folder, only
 //   files of that name pattern that belong to this user and that no live writer holds.
 // On failure path is untouched and *error says why.
+// On Windows the same holds with the system's terms: a folder, device or pipe is refused, and
+// so is a read-only file; a symbolic link's target is replaced; the temporary is always named,
+// the old file's attributes (hidden, system, archive, ...) and security are kept
+// (ReplaceFileW), a new file is moved into place with MOVEFILE_WRITE_THROUGH; stale
+// temporaries are those nobody has open that were last written over a minute ago.
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string* error);
 
 // Whether a file can be created in folder, tried with a temporary file that is removed at
@@ -43,8 +50,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
 bool CanCreateFileIn(const std::string& folder, std::string* error);
 
 // Removes the named temporary file of a write under way, if there is one. Safe to call from a
-// signal handler (it only calls unlinkat) and at exit; a process that ends without it leaves
-// the file for the next write into that folder to remove.
+// signal handler (it only calls unlinkat; DeleteFileW on Windows) and at exit; a process that
+// ends without it leaves the file for the next write into that folder to remove.
 void RemovePendingTemporary();
 
 } // namespace cli

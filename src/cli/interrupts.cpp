@@ -1,15 +1,22 @@
 #include "cli/interrupts.h"
 
+#include "cli/interrupt_note.h"
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 
-#include <poll.h>
-#include <unistd.h>
-
 namespace cli {
 namespace {
+
+// A closed output counts as SIGPIPE, which Windows has no name for: the same number there, so
+// that the exit status is the same.
+#if defined(SIGPIPE)
+constexpr int kClosedOutput = SIGPIPE;
+#else
+constexpr int kClosedOutput = 13;
+#endif
 
 std::atomic<int> g_interrupt{0};
 std::atomic<int> g_signalCount{0};
@@ -19,34 +26,25 @@ std::atomic<bool> g_closing{false};
 char g_closingMessage[512];
 std::size_t g_closingMessageSize = 0;
 
-void OnSignal(int signal) {
-    if ((signal == SIGINT || signal == SIGQUIT) && g_closing.load() && g_interrupt.load() != 0) {
-        // Only when it cannot wait: a reader that stopped reading must not keep the process.
-        pollfd entry{STDERR_FILENO, POLLOUT, 0};
-        if (::poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0) {
-            [[maybe_unused]] const ssize_t written =
-                ::write(STDERR_FILENO, g_closingMessage, g_closingMessageSize);
-        }
-        ::_exit(InterruptedExitStatus(signal));
+} // namespace
+
+namespace interrupt_note {
+
+bool Note(int signal, bool interruptsClose) {
+    if (interruptsClose && g_closing.load() && g_interrupt.load() != 0) {
+        return true;
     }
     int none = 0;
     g_interrupt.compare_exchange_strong(none, signal);
     g_signalCount.fetch_add(1);
+    return false;
 }
 
-} // namespace
-
-void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    // Restarted calls: a wait or a read of the controller goes on to its end.
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        ::sigaction(signal, &action, nullptr);
-    }
-    std::signal(SIGPIPE, SIG_IGN);
+std::string_view ClosingMessage() {
+    return {g_closingMessage, g_closingMessageSize};
 }
+
+} // namespace interrupt_note
 
 int Interrupted() {
     return g_interrupt.load();
@@ -58,7 +56,7 @@ int InterruptCount() {
 
 void NoteClosedOutput() {
     int none = 0;
-    g_interrupt.compare_exchange_strong(none, SIGPIPE);
+    g_interrupt.compare_exchange_strong(none, kClosedOutput);
 }
 
 int InterruptedExitStatus(int signal) {

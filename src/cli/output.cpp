@@ -1,31 +1,26 @@
 #include "cli/output.h"
 
 #include "cli/interrupts.h"
+#include "cli/terminal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <string>
 
-#include <poll.h>
 #include <unistd.h>
 
 namespace cli {
 namespace {
 
-// A pipe that polls writable has room for a whole page: a write this long never waits there.
+// A file that is writable has room for this much: a write this long never waits there.
 constexpr std::size_t kChunk = 512;
 
 int g_holds = 0;
 std::string g_waiting[3]; // by file descriptor: 1 and 2
 
-bool Writable(int fd) {
-    pollfd entry{fd, POLLOUT, 0};
-    return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
-}
-
 // Writes as much of text as fd takes without waiting; returns what is left.
 std::string_view WriteWithoutWaiting(int fd, std::string_view text) {
-    while (!text.empty() && Writable(fd)) {
+    while (!text.empty() && terminal::Writable(fd)) {
         const ssize_t n = ::write(fd, text.data(), std::min(text.size(), kChunk));
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) {

@@ -2,11 +2,9 @@
 
 #include "cli/output.h"
 #include "cli/outside_text.h"
+#include "cli/terminal.h"
 
 #include <algorithm>
-
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -53,11 +51,8 @@ int Progress::Columns() const {
     if (columns_ > 0) {
         return columns_;
     }
-    winsize size{};
-    if (::ioctl(::fileno(stream_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-        return size.ws_col;
-    }
-    return kDefaultColumns;
+    const int columns = terminal::Columns(stream_);
+    return columns > 0 ? columns : kDefaultColumns;
 }
 
 Progress::~Progress() {
@@ -65,7 +60,7 @@ Progress::~Progress() {
 }
 
 bool Progress::StderrIsTerminal() {
-    return ::isatty(STDERR_FILENO) == 1;
+    return terminal::IsTerminal(stderr);
 }
 
 void Progress::Begin(const std::string& step, unsigned totalMs) {

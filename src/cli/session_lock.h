@@ -5,14 +5,17 @@
 // a session marks its lock file, so that the next session can tell when one died there.
 #pragma once
 
+#include "cli/session_lock_system.h"
+
 #include <ctime>
 #include <string>
 #include <string_view>
 
 namespace cli {
 
-// The folder of the lock files: QUILLON_LOCK_DIR when set, else quillon/ under /run/lock, else
-// /tmp/quillon-locks (one place for every user, whatever their TMPDIR).
+// The folder of the lock files: QUILLON_LOCK_DIR when set, else on Linux quillon/ under
+// /run/lock, else /tmp/quillon-locks (one place for every user, whatever their TMPDIR), and on
+// Windows quillon\locks under %ProgramData%.
 std::string LockFolder();
 
 // The lock file's name for a resource: names that denote one controller give one file
@@ -51,10 +54,11 @@ public:
 
 private:
     struct LockFile {
-        int fd = -1;
+        lock_system::Handle handle = lock_system::kNone;
         std::string path;
     };
-    bool Take(int folder, const std::string& folderPath, const std::string& name, LockFile* file);
+    bool Take(lock_system::Handle folder, const std::string& folderPath, const std::string& name,
+              LockFile* file);
     void WriteHolder();
 
     std::string resource_;

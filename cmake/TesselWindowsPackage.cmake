@@ -2,8 +2,8 @@
 # tessel-<version>-win64.zip or -win32.zip, unpacking to tessel-<version>-winNN/, and cpack -G NSIS
 # the installer tessel-<version>-winNN.exe (below). The folders:
 #
-#   qxgpibconf/   qxgpibconf.dll, Qt's and the compiler's run-time DLLs beside it, and
-#                 platforms/qwindows.dll and styles/qwindowsvistastyle.dll (component host)
+#   qxgpibconf/   qxgpibconf.dll and quillon.exe, Qt's and the compiler's run-time DLLs beside
+#                 them, platforms/qwindows.dll and styles/qwindowsvistastyle.dll (component host)
 #   simulator/    the simulated controller visa32.dll and the stand-in busifcfg.dll (simulator)
 #   demo/         winhost.exe, the Win32 host of the tests, with demo.cmd and sim.json (demo)
 #
@@ -12,6 +12,10 @@
 set(TESSEL_INSTALL_MODULEDIR qxgpibconf)
 set(TESSEL_INSTALL_SIMDIR simulator)
 set(TESSEL_INSTALL_DEMODIR demo)
+# quillon.exe in the module's folder, beside the Qt and run-time DLLs and the plugins it shares
+# with the module, where Windows looks for a program's DLLs; it finds the module beside it.
+set(CMAKE_INSTALL_BINDIR ${TESSEL_INSTALL_MODULEDIR})
+set(TESSEL_MODULEDIR_FROM_BINDIR .)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(tessel_windows_bits 64)
@@ -53,14 +57,25 @@ endif()
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# The Start-menu entry: the Quillon window.
+set(CPACK_PACKAGE_EXECUTABLES quillon Quillon)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${CMAKE_INSTALL_BINDIR})
 # The uninstaller deletes the vendor's key below HKLM\Software that holds the installation's
-# key, once it is empty; NSIS's own steps delete only the installation's key.
+# key, once it is empty (NSIS's own steps delete only the installation's key), and the lock
+# files quillon made in %ProgramData%\quillon\locks with their folders, but no lock a running
+# quillon holds, nor the libraries' configuration in %ProgramData%\tessel, which is the user's.
 set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
     "DeleteRegKey SHCTX \"Software\\Tessel\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}\"
-  DeleteRegKey /ifempty SHCTX \"Software\\Tessel\"")
-set(CPACK_COMPONENT_HOST_DISPLAY_NAME "Tessel module")
+  DeleteRegKey /ifempty SHCTX \"Software\\Tessel\"
+  Push $0
+  ReadEnvStr $0 ProgramData
+  Delete \"$0\\quillon\\locks\\*.lock\"
+  RMDir \"$0\\quillon\\locks\"
+  RMDir \"$0\\quillon\"
+  Pop $0")
+set(CPACK_COMPONENT_HOST_DISPLAY_NAME "Quillon and the Tessel module")
 set(CPACK_COMPONENT_HOST_DESCRIPTION
-    "The configuration module qxgpibconf.dll with Qt and the compiler's run-time")
+    "quillon.exe, the configuration module qxgpibconf.dll, Qt and the compiler's run-time")
 set(CPACK_COMPONENT_HOST_REQUIRED ON)
 set(CPACK_COMPONENT_SIMULATOR_DISPLAY_NAME "Simulated controller")
 set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION

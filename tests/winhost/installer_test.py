@@ -154,6 +154,9 @@ def run_quillon(program, top):
         assert chosen.returncode == 0, "quillon info with the simulator: %d %s" % (
             chosen.returncode, text)
         assert "GPIB-VXI0::0::INSTR" in text, "the simulated controller is not listed: " + text
+        installed = "\\".join(["Tessel", os.path.basename(os.path.dirname(visa)), "visa32.dll"])
+        assert "bound to:      C:\\Program Files" in text and installed in text, \
+            "not the installed simulator: " + text
         alone = wine(program, "info", env=env, check=False)
         assert alone.returncode != 0 and "GPIB-VXI0::0::INSTR" not in alone.stdout, \
             "quillon found the simulator without being told: %s" % alone.stdout

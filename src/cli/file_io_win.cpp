@@ -216,13 +216,26 @@ std::wstring FinalPath(HANDLE file) {
     return path.rfind(L"\\\\?\\", 0) == 0 ? path.substr(4) : path;
 }
 
+// The absolute form of path, which the system's replacing and moving want; path itself when it
+// has none.
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    if (length == 0 || written == 0 || written >= length) {
+        return path;
+    }
+    full.resize(written);
+    return full;
+}
+
 bool FindDestination(const std::string& path, Destination* out, std::string* error) {
     const std::wstring wide = platform::Wide(path);
     if (wide.empty() || IsSeparator(wide.back()) || wide.back() == L':') {
         *error = "cannot write " + path + ": it names a folder, not a file";
         return false;
     }
-    out->file = wide;
+    out->file = FullPath(wide);
     const DWORD named = GetFileAttributesW(wide.c_str());
     if (named == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();

@@ -12,9 +12,8 @@
 set(TESSEL_INSTALL_MODULEDIR qxgpibconf)
 set(TESSEL_INSTALL_SIMDIR simulator)
 set(TESSEL_INSTALL_DEMODIR demo)
-# quillon.exe in the module's folder, beside the Qt and run-time DLLs and the plugins it shares
-# with the module, where Windows looks for a program's DLLs; it finds the module beside it.
-set(CMAKE_INSTALL_BINDIR ${TESSEL_INSTALL_MODULEDIR})
+# quillon.exe is installed in the module's folder (host/CMakeLists.txt), beside the Qt and
+# run-time DLLs and the plugins it shares with the module, and finds the module beside it.
 set(TESSEL_MODULEDIR_FROM_BINDIR .)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -59,7 +58,7 @@ set(CPACK_NSIS_MODIFY_PATH OFF)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 # The Start-menu entry: the Quillon window.
 set(CPACK_PACKAGE_EXECUTABLES quillon Quillon)
-set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${CMAKE_INSTALL_BINDIR})
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${TESSEL_INSTALL_MODULEDIR})
 # The uninstaller deletes the vendor's key below HKLM\Software that holds the installation's
 # key, once it is empty (NSIS's own steps delete only the installation's key), and the lock
 # files quillon made in %ProgramData%\quillon\locks with their folders, but no lock a running

@@ -17,6 +17,7 @@
 #include "cli/result.h"
 #include "display_probe.h"
 #include "library_choice.h"
+#include "program_start.h"
 #include "sheets.h"
 #include "version_text.h"
 #include "window/quillon_window.h"
@@ -699,6 +700,7 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TakeProgramWords(argc, argv);
     try {
         // The chosen libraries first: quillon may run itself again bound to them.
         if (const std::optional<int> refused = library_choice::Bind(argc, argv)) {

@@ -3,6 +3,7 @@
 #include "link/protocol.h"
 
 #include "cli/child_end.h"
+#include "cli/progress_line.h"
 #include "cli/result.h"
 
 #include <algorithm>
@@ -213,14 +214,13 @@ OperationStep StepAt(OperationKind kind, double elapsedSeconds) {
 namespace window {
 
 std::optional<OperationStep> StepFromLine(OperationKind kind, const QString& line) {
-    const QStringList parts = line.split(QLatin1Char('\t'));
-    bool doneRead = false;
-    bool totalRead = false;
-    const double doneMs = parts.size() == 3 ? parts[1].toDouble(&doneRead) : 0;
-    const double totalMs = parts.size() == 3 ? parts[2].toDouble(&totalRead) : 0;
-    if (!doneRead || !totalRead) {
+    const std::optional<cli::ProgressReport> report = cli::ParseProgressReport(line.toStdString());
+    if (!report) {
         return std::nullopt;
     }
+    const QString stepText = QString::fromStdString(report->step);
+    const double doneMs = report->doneMs;
+    const double totalMs = report->totalMs;
     const std::vector<Step> steps = Steps(kind);
     // The longest first word that matches: "reading back" before "reading".
     const Step* found = nullptr;
@@ -228,7 +228,7 @@ std::optional<OperationStep> StepFromLine(OperationKind kind, const QString& lin
     double start = 0;
     for (const Step& step : steps) {
         const QString word = QString::fromLatin1(step.childWord) + QLatin1Char(' ');
-        if (parts[0].startsWith(word) &&
+        if (stepText.startsWith(word) &&
             (found == nullptr ||
              std::string_view(step.childWord).size() > std::string_view(found->childWord).size())) {
             found = &step;

@@ -2,14 +2,17 @@
 
 #include "cli/progress.h"
 
+#include <QProcessEnvironment>
+
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -64,10 +67,24 @@ OperationRunner::OperationRunner(QString program, OperationRequest request, QObj
     connect(&process_, &QProcess::errorOccurred, this, &OperationRunner::Failed);
     connect(&process_, &QProcess::readyReadStandardError, this, &OperationRunner::ReadErr);
     // A process group of its own: a terminal's Ctrl+C reaches the window alone, which passes it
-    // on once; a second one at the child would end it during its close step.
-#if !defined(_WIN32)
+    // on once; a second one at the child would end it during its close step. On Windows a
+    // console process group, no console window, and the end request for when no Ctrl+Break
+    // reaches it (the window has no console). No job: the window never kills its children, and
+    // a job that did when the window ends would cut a write short, where on Linux the child
+    // goes on to its close step.
+#if defined(Q_OS_WIN)
+    process_.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags |= platform::ChildCreationFlags();
+    });
+#else
     process_.setChildProcessModifier([] { setpgid(0, 0); });
 #endif
+    if (!endRequest_.value().empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromStdString(endRequest_.variable()),
+                           QString::fromStdString(endRequest_.value()));
+        process_.setProcessEnvironment(environment);
+    }
 }
 
 OperationRunner::~OperationRunner() {
@@ -75,7 +92,7 @@ OperationRunner::~OperationRunner() {
     if (process_.state() != QProcess::NotRunning) {
         // The child ends its session with its close step on SIGTERM.
         disconnect(&process_, nullptr, this, nullptr);
-        process_.terminate();
+        Signal(platform::kSignalTerminate);
         process_.waitForFinished(-1);
     }
 }
@@ -94,14 +111,10 @@ qint64 OperationRunner::processId() const {
 }
 
 void OperationRunner::Signal(int number) {
-#if defined(_WIN32)
-    // Not yet on Windows: the child runs to its end.
-    (void)number;
-#else
-    if (process_.state() != QProcess::NotRunning && process_.processId() > 0) {
-        ::kill(static_cast<pid_t>(process_.processId()), number);
+    if (process_.state() != QProcess::NotRunning && process_.processId() > 0 &&
+        !platform::AskProcessToEnd(process_.processId(), number)) {
+        endRequest_.Raise();
     }
-#endif
 }
 
 void OperationRunner::Tick() {

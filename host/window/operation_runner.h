@@ -4,6 +4,8 @@
 
 #include "operation.h"
 
+#include "platform/child_process.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
@@ -41,6 +43,7 @@ private:
 
     QString program_;
     OperationRequest request_;
+    platform::EndRequest endRequest_; // Windows: asks the child to end where no Ctrl+Break can
     QProcess process_;
     QElapsedTimer elapsed_;
     QTimer ticker_;

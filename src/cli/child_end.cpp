@@ -1,12 +1,14 @@
 #include "cli/child_end.h"
 
 #include "cli/progress.h"
+#include "cli/progress_line.h"
+#include "platform/child_process.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
+#include <optional>
 
 namespace cli {
 
@@ -22,12 +24,23 @@ struct NamedSignal {
 };
 
 constexpr NamedSignal kSignals[] = {
-    {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGABRT, "SIGABRT"},
-    {SIGSEGV, "SIGSEGV"}, {SIGFPE, "SIGFPE"},   {SIGILL, "SIGILL"},
-#ifdef SIGKILL
-    {SIGKILL, "SIGKILL"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
-    {SIGPIPE, "SIGPIPE"}, {SIGBUS, "SIGBUS"},   {SIGALRM, "SIGALRM"},
-    {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGXCPU, "SIGXCPU"},
+    {SIGINT, "SIGINT"},
+    {SIGTERM, "SIGTERM"},
+    {SIGABRT, "SIGABRT"},
+    {SIGSEGV, "SIGSEGV"},
+    {SIGFPE, "SIGFPE"},
+    {SIGILL, "SIGILL"},
+    // Windows has no SIGKILL: a child killed there ends by this number all the same.
+    {platform::kSignalKill, "SIGKILL"},
+#ifdef SIGHUP
+    {SIGHUP, "SIGHUP"},
+    {SIGQUIT, "SIGQUIT"},
+    {SIGPIPE, "SIGPIPE"},
+    {SIGBUS, "SIGBUS"},
+    {SIGALRM, "SIGALRM"},
+    {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"},
+    {SIGXCPU, "SIGXCPU"},
 #endif
 };
 
@@ -85,6 +98,30 @@ std::string EndText(const ChildTask& task, const ChildEnd& end, bool parsed, int
     return text;
 }
 
+// What a child printed beside its document: the link's own messages, or everything when there
+// is no document; a detail line (indented) goes with the message before it.
+void AddPrinted(const std::vector<std::string>& lines, bool parsed, Result* result) {
+    bool lastAside = false;
+    for (const std::string& line : lines) {
+        const std::string text = Trimmed(line);
+        if (text.empty() || Holds(result->messages, text) || Holds(result->warnings, text)) {
+            continue;
+        }
+        const bool detail = line.rfind("  ", 0) == 0;
+        const bool aside = detail ? lastAside : IsAside(text);
+        std::vector<std::string>& kind = aside ? result->warnings : result->messages;
+        lastAside = aside;
+        if (detail && !kind.empty() && !parsed) {
+            kind.back() += "\n" + text;
+        } else if (parsed && !aside && !kind.empty()) {
+            // The document's last message is its cause; the others come before it.
+            kind.insert(kind.end() - 1, text);
+        } else {
+            kind.push_back(text);
+        }
+    }
+}
+
 } // namespace
 
 std::string PlanLine(const std::vector<FieldChange>& changes) {
@@ -106,12 +143,11 @@ std::string SignalName(int number) {
 
 void ChildReport::TakeLine(const std::string& line) {
     if (!line.empty() && line[0] == kProgressLineMark) {
-        const std::size_t tab1 = line.find('\t');
-        const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab2 != std::string::npos) {
-            step_ = line.substr(1, tab1 - 1);
-            doneMs_ = static_cast<unsigned>(std::strtoul(line.c_str() + tab1 + 1, nullptr, 10));
-            totalMs_ = static_cast<unsigned>(std::strtoul(line.c_str() + tab2 + 1, nullptr, 10));
+        // One that is no report is dropped all the same: it is no message either.
+        if (const std::optional<ProgressReport> report = ParseProgressLine(line)) {
+            step_ = report->step;
+            doneMs_ = report->doneMs;
+            totalMs_ = report->totalMs;
         }
         return;
     }
@@ -138,7 +174,9 @@ void ChildReport::TakeText(const std::string& text) {
     pending_ += text;
     for (std::size_t end = pending_.find('\n'); end != std::string::npos;
          end = pending_.find('\n')) {
-        TakeLine(pending_.substr(0, end));
+        // Without the carriage return a Windows child's text mode puts before the line feed.
+        const std::size_t length = end > 0 && pending_[end - 1] == '\r' ? end - 1 : end;
+        TakeLine(pending_.substr(0, length));
         pending_.erase(0, end + 1);
     }
 }
@@ -152,28 +190,7 @@ Result ChildReport::Conclude(const ChildTask& task, const ChildEnd& end, const s
     const bool parsed = ResultFromJson(out, &result);
     const int reported = result.exitStatus;
     result.resource = task.resource;
-    // What it printed beside its document: the link's own messages, or everything when there
-    // is no document; a detail line (indented) goes with the message before it.
-    bool lastAside = false;
-    for (const std::string& line : lines_) {
-        const std::string text = Trimmed(line);
-        if (text.empty() || Holds(result.messages, text) || Holds(result.warnings, text)) {
-            continue;
-        }
-        const bool detail = line.rfind("  ", 0) == 0;
-        std::vector<std::string>& kind = detail
-                                             ? (lastAside ? result.warnings : result.messages)
-                                             : (IsAside(text) ? result.warnings : result.messages);
-        lastAside = detail ? lastAside : IsAside(text);
-        if (detail && !kind.empty() && !parsed) {
-            kind.back() += "\n" + text;
-        } else if (parsed && &kind == &result.messages && !kind.empty()) {
-            // The document's last message is its cause; the others come before it.
-            kind.insert(kind.end() - 1, text);
-        } else {
-            kind.push_back(text);
-        }
-    }
+    AddPrinted(lines_, parsed, &result);
     if (parsed && planned_ && result.changes.empty()) {
         result.changes = plan_;
     }

@@ -10,14 +10,6 @@
 namespace cli {
 namespace {
 
-// A closed output counts as SIGPIPE, which Windows has no name for: the same number there, so
-// that the exit status is the same.
-#if defined(SIGPIPE)
-constexpr int kClosedOutput = SIGPIPE;
-#else
-constexpr int kClosedOutput = 13;
-#endif
-
 std::atomic<int> g_interrupt{0};
 std::atomic<int> g_signalCount{0};
 std::atomic<bool> g_closing{false};

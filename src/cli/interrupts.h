@@ -4,14 +4,23 @@
 // ends the process at once.
 #pragma once
 
+#include <csignal>
 #include <string>
 
 namespace cli {
 
+// What a closed output counts as: SIGPIPE, which Windows has no name for; the same number
+// there, so that the exit status is the same.
+#if defined(SIGPIPE)
+inline constexpr int kClosedOutput = SIGPIPE;
+#else
+inline constexpr int kClosedOutput = 13;
+#endif
+
 // From now on the four signals are noted and SIGPIPE is ignored.
 void CatchInterrupts();
 
-// The first signal noted (SIGPIPE for a closed output), 0 when none.
+// The first signal noted (kClosedOutput for a closed output), 0 when none.
 int Interrupted();
 
 // How many of the four signals have arrived, so that each can be passed on.

@@ -1,6 +1,7 @@
 #include "cli/interrupts.h"
 
 #include "cli/interrupt_note.h"
+#include "platform/child_process.h"
 
 #include <csignal>
 
@@ -38,10 +39,16 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// The end request of a parent without our console (the window): as a Ctrl+Break.
+void OnEndRequest() {
+    OnConsoleEvent(CTRL_BREAK_EVENT);
+}
+
 } // namespace
 
 void CatchInterrupts() {
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    platform::WatchForEndRequest(OnEndRequest);
 }
 
 } // namespace cli

@@ -6,9 +6,12 @@
 #
 #   round-trip  backup, set, diff, restore and diff again
 #   files       a file written whole keeps its attributes; a read-only one and a folder are
-#               refused; the VISA library chosen with --visa-library is the one the module binds
+#               refused; a name beyond the ANSI code page is kept; the VISA library chosen with
+#               --visa-library is the one the module binds
 #   lock        a second session on a controller in use is refused before it reaches VISA,
 #               under another spelling of its name too; the first one's holds
+#   rack        a restore onto four controllers at once, one with a write fault: each one's
+#               outcome, and the faulty one keeps its image
 set -euo pipefail
 scenario=$1
 quillon=$2
@@ -99,6 +102,11 @@ files)
   simulator '{"board": 0, "la": 0}'
   run 0 backup backup gpib-vxi 0 0 a.json
   edit set a.json b.json logicalAddr=5
+  # A killed writer's temporary (nobody has it open, written long ago) is removed by the next
+  # write into its folder; a fresh one may be a live writer's and stays.
+  echo partial >.quillon-Abc123.tmp
+  touch -d '-1 hour' .quillon-Abc123.tmp
+  echo partial >.quillon-Fresh1.tmp
   cp b.json kept.json
   attrib +h kept.json >/dev/null
   before=$(attributes kept.json)
@@ -115,7 +123,14 @@ files)
   mkdir folder.json
   run 1 folder backup gpib-vxi 0 0 folder.json
   has folder.err "cannot replace folder.json: not a regular file \(a folder\)"
+  [ ! -e .quillon-Abc123.tmp ] || fail "a killed writer's temporary was left"
+  [ -e .quillon-Fresh1.tmp ] || fail "a fresh temporary was removed"
+  rm .quillon-Fresh1.tmp
   ! ls -a | grep -q '^\.quillon-' || fail "a temporary file was left: $(ls -a)"
+  # A name beyond the ANSI code page, as given.
+  run 0 named backup gpib-vxi 0 0 "Ωmega-é.json"
+  has named.out "in Ωmega-é.json$"
+  same_image a.json "Ωmega-é.json" || fail "Ωmega-é.json was not written under its name"
   # Another copy of the VISA library, chosen on the command line, is the one the module binds.
   mkdir other
   cp "$(dirname "$quillon")/visa32.dll" other/
@@ -150,6 +165,47 @@ lock)
   edit same-image b.json state/gpib-vxi0-0.img
   # The lock went with its process: the next session may begin.
   run 0 after show gpib-vxi 0 0
+  # What is no lock file, or no folder of them, is refused before VISA is reached.
+  opened=$(calls viOpenDefaultRM)
+  mkdir locks/gpib-vxi0-7.lock
+  run 1 folder show gpib-vxi 0 7
+  has folder.err "the lock file .*gpib-vxi0-7.lock is not a regular file"
+  touch not-a-folder
+  QUILLON_LOCK_DIR=$work/not-a-folder run 1 file show gpib-vxi 0 0
+  has file.err "the lock folder .*not-a-folder is not a folder"
+  [ "$(calls viOpenDefaultRM)" -eq "$opened" ] || fail "a session without its lock reached VISA"
+  ;;
+rack)
+  # One backup onto four controllers at once, each in a child quillon.exe: one with a write
+  # fault, one holding it already.
+  simulator '{"board": 0, "la": 0}, {"board": 0, "la": 1},
+    {"board": 0, "la": 2, "faults": {"write": {"skip": 4}}}, {"board": 1, "la": 3}'
+  run 0 backup backup gpib-vxi 0 0 a.json
+  edit set a.json b.json logicalAddr=9
+  edit seed a.json state/gpib-vxi0-2.img logicalAddr=4
+  edit seed b.json state/gpib-vxi1-3.img logicalAddr=9
+  cp state/gpib-vxi0-2.img old2.img
+  run 1 restore restore b.json gpib-vxi 0 0 gpib-vxi 0 1 gpib-vxi 0 2 gpib-vxi 1 3 --json
+  python3 - restore.out <<'PY' || fail "the outcomes are not the expected ones"
+import json, sys
+document = json.load(open(sys.argv[1]))
+got = {r["resource"]: (r["outcome"], r["exitStatus"]) for r in document["results"]}
+want = {"GPIB-VXI0::0::INSTR": ("verified", 0), "GPIB-VXI0::1::INSTR": ("verified", 0),
+        "GPIB-VXI0::2::INSTR": ("failed", 1), "GPIB-VXI1::3::INSTR": ("nothing to write", 0)}
+assert got == want and document["exitStatus"] == 1, got
+failed = [r for r in document["results"] if r["resource"] == "GPIB-VXI0::2::INSTR"][0]
+assert any("viWrite returned 0xbfff003e" in m for m in failed["messages"]), failed
+PY
+  for la in 0 1; do edit same-image b.json state/gpib-vxi0-$la.img; done
+  edit same-image b.json state/gpib-vxi1-3.img
+  cmp old2.img state/gpib-vxi0-2.img || fail "the controller with the fault lost its image"
+  # The table, without --json, and the children's messages without the carriage returns of
+  # their text mode.
+  run 1 table restore b.json gpib-vxi 0 1 gpib-vxi 0 2 --dry-run
+  has table.out "^GPIB-VXI0::1::INSTR +[0-9.]+ s +nothing to write$"
+  has table.out "^GPIB-VXI0::2::INSTR +[0-9.]+ s +failed: "
+  has table.err "^quillon: GPIB-VXI0::2::INSTR: viWrite of 0x02 returned 0xbfff003e$"
+  ! grep -qF '\r' table.out table.err || fail "a child's carriage return is shown"
   ;;
 *)
   fail "no scenario $scenario"

@@ -77,7 +77,8 @@ set(CPACK_COMPONENT_HOST_DESCRIPTION
     "quillon.exe, the configuration module qxgpibconf.dll, Qt and the compiler's run-time")
 set(CPACK_COMPONENT_HOST_REQUIRED ON)
 set(CPACK_COMPONENT_SIMULATOR_DISPLAY_NAME "Simulated controller")
-set(CPACK_COMPONENT_SIMULATOR_DESCRIPTION
-    "A simulated VISA library and GPIB driver library, in a folder of their own, used only when chosen with --visa-library")
+string(CONCAT CPACK_COMPONENT_SIMULATOR_DESCRIPTION
+       "A simulated VISA library and GPIB driver library, in a folder of their own, used only "
+       "when chosen with --visa-library")
 set(CPACK_COMPONENT_DEMO_DISPLAY_NAME "Demonstration host")
 include(CPack)

@@ -4,16 +4,16 @@
 
 1. Installed with /S: the installation folder holds exactly what cmake --install gives for the
    installer's components, and the uninstaller; a Start-menu folder of its own with its entries;
-   the uninstall key in the registry. Nothing else of the prefix changed: the simulated
-   visa32.dll is in the installation's own folder only, not in System32, and PATH is as it was.
+   the uninstall key in the registry; quillon.exe among the files, with its Start-menu entry.
+   Nothing else of the prefix changed: the simulated visa32.dll is in the installation's own
+   folder only, not in System32, and PATH is as it was.
 2. Run from where it was installed: the module and the simulators, in a Win32 host on a virtual
-   display (one session, cancelled, returns 0 with the close step); and, when the build has
-   quillon.exe, `quillon info` with the installed simulator chosen, which lists the simulated
-   controller, and without it, which finds no VISA library.
+   display (one session, cancelled, returns 0 with the close step); and `quillon info` through
+   the installed quillon.exe with the installed simulator chosen, which binds it by its path and
+   lists the simulated controller, and without it, which finds no VISA library.
 3. Uninstalled with /S: the prefix's files and registry are as they were before the install.
 
-The Wine server is ended before and after, as the uninstaller runs as a copy of itself that
-outlives the process started.
+The Wine server is ended before and after; a failed run uninstalls what it installed.
 """
 import os
 import shutil
@@ -184,15 +184,15 @@ def install(build, installer, before, names):
     want |= {names["folder"], names["folder"] + "/uninstall.exe", names["menu"],
              names["menu"] + "/uninstall.lnk"}
     quillon = sorted(p for p in want if p.endswith("/quillon.exe"))
-    if quillon:
-        want.add(names["menu"] + "/quillon.lnk")
+    assert quillon, "the installer's components hold no quillon.exe: %s" % sorted(want)
+    want.add(names["menu"] + "/quillon.lnk")
     assert set(added) == want, "installed but not expected: %s; expected but missing: %s" % (
         sorted(set(added) - want), sorted(want - set(added)))
     assert any(names["key"].lower() in line.lower() for line in keys), \
         "no uninstall key %s: %s" % (names["key"], keys)
     assert not any(line.lower().startswith('"path"') for line in keys), \
         "the install changed PATH: %s" % keys
-    return os.path.join(drive_c(), quillon[0]) if quillon else None
+    return os.path.join(drive_c(), quillon[0])
 
 
 def uninstall(top, before):
@@ -235,8 +235,7 @@ def main(build, installer):
         before = snapshot()
         quillon = install(build, installer, before, names)
         run_module(build, display, top)
-        if quillon:
-            run_quillon(quillon, top)
+        run_quillon(quillon, top)
         uninstall(top, before)
     finally:
         # After a failure, the installation does not stay behind for the next run.

@@ -23,8 +23,7 @@ namespace {
 constexpr const char* kBindingVariable = "QUILLON_LIBRARY_BINDING";
 
 std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
+    return platform::EnvironmentText(name);
 }
 
 bool IsSeparator(char c) {
@@ -205,8 +204,8 @@ bool system::Resolve(const Library& library, const std::string& value, const std
 }
 
 bool system::Inherited(const std::vector<std::string>& options, std::vector<Chosen>* chosen) {
-    const char* binding = std::getenv(kBindingVariable);
-    if (binding == nullptr) {
+    const std::string binding = Env(kBindingVariable);
+    if (binding.empty()) {
         return false;
     }
     const std::vector<std::string> lines = Lines(binding);
@@ -232,8 +231,7 @@ bool system::Inherited(const std::vector<std::string>& options, std::vector<Chos
 
 std::optional<int> system::Apply(char** /*argv*/, const std::vector<Chosen>& chosen, bool any) {
     if (!any) {
-        SetEnvironmentVariableW(platform::Wide(kBindingVariable).c_str(), nullptr);
-        _putenv_s(kBindingVariable, "");
+        _wputenv_s(platform::Wide(kBindingVariable).c_str(), L"");
         return std::nullopt;
     }
     std::string text;
@@ -242,7 +240,8 @@ std::optional<int> system::Apply(char** /*argv*/, const std::vector<Chosen>& cho
         std::replace(source.begin(), source.end(), '\n', '?');
         text += entry.path + "\n" + source + "\n" + entry.value + "\n";
     }
-    if (_putenv_s(kBindingVariable, text.c_str()) != 0) {
+    // In UTF-16, so that a path beyond the ANSI code page reaches the children whole.
+    if (_wputenv_s(platform::Wide(kBindingVariable).c_str(), platform::Wide(text).c_str()) != 0) {
         return Refuse("cannot pass the chosen library on to the sessions quillon starts");
     }
     Current() = chosen;

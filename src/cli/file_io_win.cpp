@@ -263,8 +263,10 @@ bool FindDestination(const std::string& path, Destination* out, std::string* err
         *error = NotRegular("cannot replace", path, kind);
         return false;
     }
-    if ((named & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        out->file = FinalPath(file.get());
+    // The file the name leads to, through symbolic links and junctions (Wine shows a POSIX
+    // symbolic link by its target's attributes alone, but resolves it here too).
+    if (std::wstring target = FinalPath(file.get()); !target.empty()) {
+        out->file = std::move(target);
     }
     out->exists = true;
     out->attributes = attributes;

@@ -22,6 +22,10 @@ std::optional<unsigned> Milliseconds(std::string_view text) {
 } // namespace
 
 std::optional<ProgressReport> ParseProgressReport(std::string_view text) {
+    // A Windows child's text mode ends its lines with a carriage return before the line feed.
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
     const std::size_t tab1 = text.find('\t');
     const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : text.find('\t', tab1 + 1);
     if (tab2 == std::string_view::npos) {

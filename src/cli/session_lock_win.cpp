@@ -2,8 +2,6 @@
 
 #include "platform/windows_text.h"
 
-#include <cstdlib>
-
 #include <windows.h>
 
 #include <sddl.h>
@@ -71,8 +69,8 @@ HANDLE OpenLockFile(const std::wstring& path) {
 } // namespace
 
 std::string DefaultFolder() {
-    const char* common = std::getenv("ProgramData");
-    const std::string base = common != nullptr && *common != '\0' ? common : "C:\\ProgramData";
+    const std::string common = platform::EnvironmentText("ProgramData");
+    const std::string base = !common.empty() ? common : "C:\\ProgramData";
     return base + "\\quillon\\locks";
 }
 

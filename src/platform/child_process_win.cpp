@@ -236,7 +236,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     }
     InheritedList inherited(handles);
     STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.cb = inherited.list() != nullptr ? sizeof startup : sizeof(STARTUPINFOW);
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = handles.input;
     startup.StartupInfo.hStdOutput = handles.outWrite;

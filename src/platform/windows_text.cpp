@@ -1,5 +1,7 @@
 #include "platform/windows_text.h"
 
+#include <cstdlib>
+
 #include <windows.h>
 
 namespace platform {
@@ -25,6 +27,11 @@ std::string Narrow(std::wstring_view text) {
     std::string narrow(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
+}
+
+std::string EnvironmentText(const char* name) {
+    const wchar_t* value = _wgetenv(Wide(name).c_str());
+    return value != nullptr ? Narrow(value) : std::string();
 }
 
 std::string ErrorText(unsigned long code) {

@@ -13,6 +13,10 @@ namespace platform {
 std::wstring Wide(std::string_view text);
 std::string Narrow(std::wstring_view text);
 
+// The environment variable's value in UTF-8 (getenv gives the ANSI code page's); empty when it
+// is not set.
+std::string EnvironmentText(const char* name);
+
 // The system's text for an error code, without its line break: "error 5 (Access is denied)".
 std::string ErrorText(unsigned long code);
 // The same for GetLastError().

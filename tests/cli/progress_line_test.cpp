@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,6 +72,7 @@ TEST(ProgressLine, ReadsOnlyMarkedLinesOfThreeFieldsWithCounts) {
          "reading back GPIB-VXI0::1::INSTR", 1250, 2500},
         {"nothing done yet", mark + "closing X\t0\t0", true, "closing X", 0, 0},
         {"an empty step", mark + "\t5\t10", true, "", 5, 10},
+        {"a Windows child's line end", mark + "writing X\t1\t2\r", true, "writing X", 1, 2},
         {"no mark", "reading X\t1\t2", false, nullptr, 0, 0},
         {"a message", "quillon: warning: a.json was read elsewhere", false, nullptr, 0, 0},
         {"the mark alone", mark, false, nullptr, 0, 0},
@@ -109,6 +111,27 @@ TEST(ProgressLine, ABrokenLineLeavesTheChildsLastStep) {
     for (const std::string& message : result.messages) {
         EXPECT_EQ(message.find("reading back"), std::string::npos) << message;
     }
+}
+
+// A Windows child's lines end with a carriage return before the line feed: none of it reaches
+// the step or the messages.
+TEST(ProgressLine, AWindowsChildsLinesLoseTheirCarriageReturns) {
+    const std::string mark(1, kProgressLineMark);
+    cli::ChildReport report;
+    report.TakeText(mark + "writing GPIB-VXI0::1::INSTR\t500\t10750\r\n" +
+                    "quillon: viWrite of \"6\" returned 0xbfff003e\r\n");
+    EXPECT_EQ(report.step(), "writing GPIB-VXI0::1::INSTR");
+    EXPECT_EQ(report.doneMs(), 500U);
+    EXPECT_EQ(report.totalMs(), 10750U);
+    const cli::Result result =
+        report.Conclude({"GPIB-VXI0::1::INSTR", "restore", "a.json", true}, {false, 1}, "");
+    ASSERT_FALSE(result.messages.empty());
+    for (const std::string& message : result.messages) {
+        EXPECT_EQ(message.find('\r'), std::string::npos) << message;
+    }
+    EXPECT_NE(std::find(result.messages.begin(), result.messages.end(),
+                        "viWrite of \"6\" returned 0xbfff003e"),
+              result.messages.end());
 }
 
 } // namespace

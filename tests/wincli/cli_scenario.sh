@@ -6,8 +6,9 @@
 #
 #   round-trip  backup, set, diff, restore and diff again
 #   files       a file written whole keeps its attributes; a read-only one and a folder are
-#               refused; a name beyond the ANSI code page is kept; the VISA library chosen with
-#               --visa-library is the one the module binds
+#               refused; a link's target is replaced, the link and other hard links kept; a name
+#               beyond the ANSI code page is kept; the VISA library chosen with --visa-library is
+#               the one the module binds
 #   lock        a second session on a controller in use is refused before it reaches VISA,
 #               under another spelling of its name too; the first one's holds
 #   rack        a restore onto four controllers at once, one with a write fault: each one's
@@ -127,6 +128,15 @@ files)
   [ -e .quillon-Fresh1.tmp ] || fail "a fresh temporary was removed"
   rm .quillon-Fresh1.tmp
   ! ls -a | grep -q '^\.quillon-' || fail "a temporary file was left: $(ls -a)"
+  # Through a symbolic link its target is replaced and the link stays; another hard link to
+  # the old file keeps the old content.
+  cp b.json target.json
+  ln -s target.json link.json
+  ln target.json hard.json
+  run 0 linked backup gpib-vxi 0 0 link.json
+  [ -L link.json ] && [ "$(readlink link.json)" = target.json ] || fail "the link was replaced"
+  same_image a.json target.json || fail "the link's target was not replaced"
+  cmp b.json hard.json || fail "the other hard link lost its old content"
   # A name beyond the ANSI code page, as given.
   run 0 named backup gpib-vxi 0 0 "Ωmega-é.json"
   has named.out "in Ωmega-é.json$"

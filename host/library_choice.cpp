@@ -88,11 +88,15 @@ bool ReadFiles(std::vector<std::string>* values, std::vector<std::string>* sourc
                std::string* problem) {
     values->assign(Libraries().size(), {});
     sources->assign(Libraries().size(), {});
-    std::vector<std::pair<std::string, std::string>> files;
-    if (!system::ReadConfigFiles(&files, problem)) {
-        return false;
-    }
-    for (const auto& [file, text] : files) {
+    for (const system::ConfigFile& config : system::ConfigFiles()) {
+        std::string text;
+        if (config.path.empty()) {
+            continue;
+        }
+        if (!system::ReadTrustedFile(config, &text, problem)) {
+            return false;
+        }
+        const std::string& file = config.path;
         const Settings settings = ParseSettings(text, file);
         if (!settings.problems.empty()) {
             *problem = settings.problems.front();

@@ -101,20 +101,12 @@ bool ReadOwnedFile(const std::string& file, uid_t requiredOwner, std::string* te
 
 // The user's ($XDG_CONFIG_HOME, else ~/.config), which only the user may write, and the
 // system's (/etc/tessel), which only root may.
-bool system::ReadConfigFiles(std::vector<std::pair<std::string, std::string>>* files,
-                             std::string* problem) {
-    const std::pair<std::string, uid_t> candidates[] = {{UserFile(), ::getuid()}, {kSystemFile, 0}};
-    for (const auto& [file, owner] : candidates) {
-        std::string text;
-        if (file.empty()) {
-            continue;
-        }
-        if (!ReadOwnedFile(file, owner, &text, problem)) {
-            return false;
-        }
-        files->emplace_back(file, std::move(text));
-    }
-    return true;
+std::vector<system::ConfigFile> system::ConfigFiles() {
+    return {{UserFile(), true}, {kSystemFile, false}};
+}
+
+bool system::ReadTrustedFile(const ConfigFile& file, std::string* text, std::string* problem) {
+    return ReadOwnedFile(file.path, file.users ? ::getuid() : 0, text, problem);
 }
 
 // A name without a slash is looked for on the library search path, as the loader looks.

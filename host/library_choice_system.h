@@ -21,9 +21,19 @@ bool HasControl(std::string_view text);
 
 namespace system {
 
-// The configuration files that exist, the user's first, as (file, text); a file that may not
-// be trusted (another user may write it) is a problem, and false.
-bool ReadConfigFiles(std::vector<std::pair<std::string, std::string>>* files, std::string* problem);
+// A configuration file: its path ("" where this system has no place for it) and whether it is
+// the user's (else the machine's, which only the system's administrators may own).
+struct ConfigFile {
+    std::string path;
+    bool users = false;
+};
+
+// The configuration files, the user's first.
+std::vector<ConfigFile> ConfigFiles();
+
+// The file's text (empty when there is none); false with the reason when it may not be trusted
+// (someone other than its rightful owner may write it).
+bool ReadTrustedFile(const ConfigFile& file, std::string* text, std::string* problem);
 
 // Loads the chosen file as the module would load it and gives its absolute path; the
 // loader's own reason when it cannot.

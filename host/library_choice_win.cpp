@@ -74,8 +74,8 @@ std::string OwnerProblem(HANDLE file, bool userMayOwn) {
 }
 
 // The file's text (empty when there is none); false with the reason when it may not be used.
-bool ReadTrustedFile(const std::string& file, bool userMayOwn, std::string* text,
-                     std::string* problem) {
+bool ReadFileOwnedRightly(const std::string& file, bool userMayOwn, std::string* text,
+                          std::string* problem) {
     text->clear();
     HANDLE handle =
         CreateFileW(platform::Wide(file).c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
@@ -149,24 +149,15 @@ std::vector<std::string> Lines(std::string_view text) {
 
 // The user's (%APPDATA%), which the user or the administrators may own, and the machine's
 // (%ProgramData%), which only the administrators may.
-bool system::ReadConfigFiles(std::vector<std::pair<std::string, std::string>>* files,
-                             std::string* problem) {
+std::vector<system::ConfigFile> system::ConfigFiles() {
     const std::string user = Env("APPDATA");
     const std::string common = Env("ProgramData");
-    const std::pair<std::string, bool> candidates[] = {
-        {user.empty() ? "" : user + "\\tessel\\libraries.conf", true},
-        {common.empty() ? "" : common + "\\tessel\\libraries.conf", false}};
-    for (const auto& [file, userMayOwn] : candidates) {
-        std::string text;
-        if (file.empty()) {
-            continue;
-        }
-        if (!ReadTrustedFile(file, userMayOwn, &text, problem)) {
-            return false;
-        }
-        files->emplace_back(file, std::move(text));
-    }
-    return true;
+    return {{user.empty() ? "" : user + "\\tessel\\libraries.conf", true},
+            {common.empty() ? "" : common + "\\tessel\\libraries.conf", false}};
+}
+
+bool system::ReadTrustedFile(const ConfigFile& file, std::string* text, std::string* problem) {
+    return ReadFileOwnedRightly(file.path, file.users, text, problem);
 }
 
 bool system::Resolve(const Library& library, const std::string& value, const std::string& source,

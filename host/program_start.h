@@ -5,3 +5,8 @@
 
 // Replaces argv by the words in UTF-8 (the same count); they live as long as the program.
 void TakeProgramWords(int argc, char**& argv);
+
+// The window needs no console. On Windows a console program started from the Start menu or
+// Explorer gets a console window of its own, which would stand empty beside the window: it is
+// let go when no other process shares it (a prompt that started quillon keeps its own).
+void LeaveConsoleOfItsOwn();

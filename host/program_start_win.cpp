@@ -34,3 +34,10 @@ void TakeProgramWords(int argc, char**& argv) {
     }
     LocalFree(wide);
 }
+
+void LeaveConsoleOfItsOwn() {
+    DWORD processes[2] = {};
+    if (GetConsoleProcessList(processes, 2) == 1) {
+        FreeConsole();
+    }
+}

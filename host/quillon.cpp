@@ -63,6 +63,7 @@ int Run(int argc, char** argv) {
         return cli::kExitOk;
     }
     if (parsed.command == nullptr) {
+        LeaveConsoleOfItsOwn();
         return RunWindow(argc, argv, options.modulePath);
     }
     if (parsed.command->runner == cli::Runner::Sheets) {

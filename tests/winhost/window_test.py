@@ -7,7 +7,8 @@ it lists the simulated rack; Configure on the first controller shows its General
 the window (WM_TRANSIENT_FOR) and above it, and a new logical address with OK reaches the
 controller; its configuration saved into a file typed into Qt's own file dialog and restored,
 confirmed, onto the next controller leaves the second holding the first's image; the window
-closed with Alt+F4 ends quillon with 0, with every session it or its children opened closed.
+closed with Alt+F4 ends quillon with 0, with every session it or its children opened closed;
+started as the Start menu starts it, the window stands without an empty console beside it.
 
 WINEPREFIX names the Wine prefix (scripts/test-windows makes it); the Wine server is ended
 before and after, as Wine's desktop process belongs to one X display.
@@ -148,6 +149,31 @@ def ends_clean(display, rack, proc, window):
     assert opened == closed, "%d sessions opened, %d closed" % (opened, closed)
 
 
+def started_as_the_start_menu_does(build, display, rack):
+    """quillon.exe started as the Start menu and Explorer start it (`start`: a console of its
+    own): its window comes up alone, without an empty console window beside it."""
+    env = dict(display.env, TESSEL_SIM_CONFIG=rack.config, TESSEL_BUSIFCFG_CONFIG=rack.interfaces,
+               QUILLON_LOCK_DIR=os.path.join(rack.dir, "locks"), WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    program = os.path.join(build, "bin", "quillon.exe")
+    subprocess.run(["wine", "start", "/unix", program, "--visa-library",
+                    os.path.join(build, "bin", "visa32.dll")],
+                   env=env, cwd=rack.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60, check=True)
+    xs.wait_on_screen(display, ws.TITLE, 60)
+    window = xs.windows(display, ws.TITLE)[0]
+    time.sleep(2.0)  # a console window would be up by now
+    shown = [xs.run(display, ["xdotool", "getwindowname", w]).strip()
+             for w in xs.run(display, ["xdotool", "search", "--onlyvisible", "--name",
+                                       "."]).split()]
+    consoles = [name for name in shown if name.lower().endswith("quillon.exe")]
+    assert not consoles, "a console window stands beside the window: %s" % consoles
+    xs.run(display, ["xdotool", "windowactivate", str(window)])
+    time.sleep(0.5)
+    xs.key(display, "alt+F4")
+    xs.wait_for(lambda: window not in xs.windows(display, ws.TITLE), 30, "the window to close")
+
+
 def main():
     build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     xs.need("scrot", "xdotool", "xwininfo", "xprop")
@@ -163,6 +189,7 @@ def main():
         configure(display, rack, window)
         save_and_restore(display, rack, window)
         ends_clean(display, rack, proc, window)
+        started_as_the_start_menu_does(build, display, rack)
     finally:
         if proc is not None and proc.poll() is None:
             proc.kill()
@@ -171,7 +198,8 @@ def main():
         display.close()
         rack.close()
     print("the window under Wine lists the rack, its sheet owned by it writes, a save and a "
-          "confirmed restore through Qt's file dialogs, and it ends clean")
+          "confirmed restore through Qt's file dialogs, it ends clean, and started as the Start "
+          "menu starts it, it stands without a console window")
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ import time
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 # What a Qt program needs to speak to the bus even when no screen reader asked for it.
 ENV = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
@@ -28,12 +28,27 @@ class Bus:
             raise RuntimeError("no at-spi-bus-launcher (package at-spi2-core)")
         self.proc = subprocess.Popen([launcher, "--launch-immediately"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
+        _wait_for_bus()
         return self
 
     def __exit__(self, *_):
         self.proc.terminate()
         self.proc.wait(timeout=10)
+
+
+def _wait_for_bus(seconds=20):
+    """Until the launcher answers for the accessibility bus: a program started before it does
+    finds no bus and is never heard (a fixed pause was too short on a busy machine)."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                              GLib.VariantType("(s)"), Gio.DBusCallFlags.NO_AUTO_START, 1000, None)
+            return
+        except GLib.Error:
+            time.sleep(0.1)
+    raise RuntimeError("the accessibility bus did not come up in %d s" % seconds)
 
 
 def application(name, seconds=20):

@@ -29,7 +29,7 @@ void WriteUint32(unsigned char* at, std::uint32_t value) {
     std::memcpy(at, &value, sizeof value);
 }
 
-// Writes the table as the spec of the library lays it out, independent of the reader's
+// Writes the table as the driver library lays it out, independent of the reader's
 // constants: 268-byte entries, the name at 0, the key at 256, the count at 26800.
 std::int32_t Enumerate(void* table) {
     ++g_enumerations;

@@ -247,11 +247,20 @@ void HandleAddresses(const CommandIo& io, const Backup& backup, const std::strin
                  ")");
 }
 
+// How a person sees what name holds after a write that was not seen through: against the
+// backup written, or, where settings were written, the controller's own configuration.
+std::string SeeWhatItHolds(const std::string& backup, const std::string& name) {
+    const std::string command = backup.empty() ? "show" : "diff " + EscapeControls(backup);
+    return "; run quillon " + command + " --resource " + name + " to see what it holds";
+}
+
 // After a write, or a write that failed: what the controller holds now, as a read-back shows.
+// source names what was written in the messages; backup is the backup file it came from, ""
+// for settings.
 int Verify(const CommandIo& io, Controller& controller, bool written, const CfgImage& before,
-           const CfgImage& wanted, const std::string& file, const std::string& name) {
-    const std::string check = "; run quillon diff " + EscapeControls(file) + " --resource " + name +
-                              " to see what it holds";
+           const CfgImage& wanted, const std::string& source, const std::string& backup,
+           const std::string& name) {
+    const std::string check = SeeWhatItHolds(backup, name);
     if (Interrupted() != 0) {
         // The write ended; the read-back is a step of its own and is not begun.
         if (written) {
@@ -271,7 +280,7 @@ int Verify(const CommandIo& io, Controller& controller, bool written, const CfgI
     }
     if (held == wanted) {
         Write(io.out,
-              "Written and read back: " + name + " holds the configuration of " + file + "\n");
+              "Written and read back: " + name + " holds the configuration of " + source + "\n");
         return SetOutcome(io, Outcome::Verified, kExitOk);
     }
     if (held == before) {
@@ -283,9 +292,11 @@ int Verify(const CommandIo& io, Controller& controller, bool written, const CfgI
 }
 
 // Writes wanted, which differs from what the controller holds, and reads it back; with dryRun
-// only lists the changes. source names what it comes from in the messages.
+// only lists the changes. source names what it comes from in the messages, backup the backup
+// file it came from ("" for settings).
 int WriteWanted(const CommandIo& io, Controller& controller, const CfgRecord& held,
-                const CfgRecord& wanted, const std::string& source, bool dryRun) {
+                const CfgRecord& wanted, const std::string& source, const std::string& backup,
+                bool dryRun) {
     const std::string name = EscapeControls(controller.resource());
     Write(io.out, "Changes to " + name + ":\n");
     io.result->changes = DiffFields(held, wanted);
@@ -307,7 +318,7 @@ int WriteWanted(const CommandIo& io, Controller& controller, const CfgRecord& he
     }
     const bool written = controller.Write(wanted);
     const int status =
-        Verify(io, controller, written, CfgEncoded(held), CfgEncoded(wanted), source, name);
+        Verify(io, controller, written, CfgEncoded(held), CfgEncoded(wanted), source, backup, name);
     Flush(io.out);
     return Finish(io, controller, status);
 }
@@ -440,7 +451,7 @@ int Restore(const CommandIo& io, const std::string& file, const Target& target,
         }
         return Finish(io, controller, SetOutcome(io, Outcome::Refused, kExitFailed));
     }
-    return WriteWanted(io, controller, held, wanted, file, options.dryRun);
+    return WriteWanted(io, controller, held, wanted, file, file, options.dryRun);
 }
 
 int Diff(const CommandIo& io, const Target& a, const Target& b) {
@@ -498,7 +509,7 @@ int Set(const CommandIo& io, const Target& target, const std::vector<FieldSettin
         Write(io.out, name + " holds these settings already; nothing to write\n");
         return Finish(io, controller, SetOutcome(io, Outcome::NothingToWrite, kExitOk));
     }
-    return WriteWanted(io, controller, held, wanted, source, dryRun);
+    return WriteWanted(io, controller, held, wanted, source, "", dryRun);
 }
 
 } // namespace cli

@@ -584,7 +584,7 @@ interrupt-*)
     ;;
   image)
     edit same-image b.json state/gpib-vxi0-0.img
-    has restore.err "written to GPIB-VXI0::0::INSTR but not read back"
+    has restore.err "written to GPIB-VXI0::0::INSTR but not read back; run quillon diff b.json --resource GPIB-VXI0::0::INSTR to see what it holds$"
     [ "$(calls "$conf")" -eq 2 ] || fail "a read-back began after the signal"
     ;;
   readback)
@@ -593,6 +593,21 @@ interrupt-*)
     ;;
   esac
   ! ls state | grep -v '\.img$' || fail "a temporary file was left beside the image"
+  ;;
+set-interrupted)
+  # A set cut in the burn after its image: there is no backup to compare with, so the advice
+  # is to look at the controller itself, and that advice works.
+  simulator '{"board": 0, "la": 0}'
+  "$quillon" set gpib-vxi 0 0 "VXI/Logical Address=5" >set.out 2>set.err &
+  pid=$!
+  wait_for "$after_image"
+  kill -s INT "$pid"
+  got=0
+  wait "$pid" || got=$?
+  [ "$got" -eq 130 ] || { cat set.out set.err; fail "exit $got, expected 130"; }
+  has set.err "written to GPIB-VXI0::0::INSTR but not read back; run quillon show --resource GPIB-VXI0::0::INSTR to see what it holds$"
+  run 0 advice show --resource GPIB-VXI0::0::INSTR
+  has advice.out "^  Logical Address +5$"
   ;;
 silent)
   # A resource with no instrument behind it, a controller that does not answer and one whose

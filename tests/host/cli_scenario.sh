@@ -584,7 +584,7 @@ interrupt-*)
     ;;
   image)
     edit same-image b.json state/gpib-vxi0-0.img
-    has restore.err "written to GPIB-VXI0::0::INSTR but not read back; run quillon diff b.json --resource GPIB-VXI0::0::INSTR to see what it holds$"
+    has restore.err "written to GPIB-VXI0::0::INSTR but not read back; run quillon diff b.json --resource GPIB-VXI0::0::INSTR to see what it holds"
     [ "$(calls "$conf")" -eq 2 ] || fail "a read-back began after the signal"
     ;;
   readback)

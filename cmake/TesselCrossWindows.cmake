@@ -7,30 +7,25 @@ set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 # It defines the targets GTest::gtest, GTest::gtest_main, GTest::gmock and GTest::gmock_main.
 add_subdirectory(${TESSEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(tessel_json_include ${CMAKE_BINARY_DIR}/cross-include)
-file(MAKE_DIRECTORY ${tessel_json_include})
-file(CREATE_LINK /usr/include/nlohmann ${tessel_json_include}/nlohmann SYMBOLIC)
-set(tessel_json_config ${CMAKE_BINARY_DIR}/cross-packages/nlohmann_json)
-file(WRITE ${tessel_json_config}/nlohmann_jsonConfig.cmake
-     "if(NOT TARGET nlohmann_json::nlohmann_json)\n"
-     "  add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)\n"
-     "  set_target_properties(nlohmann_json::nlohmann_json PROPERTIES\n"
-     "                        INTERFACE_INCLUDE_DIRECTORIES ${tessel_json_include})\n"
-     "endif()\n")
-file(WRITE ${tessel_json_config}/nlohmann_jsonConfigVersion.cmake
-     "set(PACKAGE_VERSION 3)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
-set(nlohmann_json_DIR ${tessel_json_config} CACHE PATH "" FORCE)
-file(CREATE_LINK /usr/include/CLI ${tessel_json_include}/CLI SYMBOLIC)
-set(tessel_cli11_config ${CMAKE_BINARY_DIR}/cross-packages/CLI11)
-file(WRITE ${tessel_cli11_config}/CLI11Config.cmake
-     "if(NOT TARGET CLI11::CLI11)\n"
-     "  add_library(CLI11::CLI11 INTERFACE IMPORTED)\n"
-     "  set_target_properties(CLI11::CLI11 PROPERTIES\n"
-     "                        INTERFACE_INCLUDE_DIRECTORIES ${tessel_json_include})\n"
-     "endif()\n")
-file(WRITE ${tessel_cli11_config}/CLI11ConfigVersion.cmake
-     "set(PACKAGE_VERSION 2)\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
-set(CLI11_DIR ${tessel_cli11_config} CACHE PATH "" FORCE)
+# Debian's header-only packages, found by the cross build as find_package finds them natively:
+# the headers linked into one folder, and a package configuration that gives the target.
+set(tessel_cross_include ${CMAKE_BINARY_DIR}/cross-include)
+file(MAKE_DIRECTORY ${tessel_cross_include})
+function(tessel_cross_header_package package target headers version)
+  file(CREATE_LINK /usr/include/${headers} ${tessel_cross_include}/${headers} SYMBOLIC)
+  set(config ${CMAKE_BINARY_DIR}/cross-packages/${package})
+  file(WRITE ${config}/${package}Config.cmake
+       "if(NOT TARGET ${target})\n"
+       "  add_library(${target} INTERFACE IMPORTED)\n"
+       "  set_target_properties(${target} PROPERTIES\n"
+       "                        INTERFACE_INCLUDE_DIRECTORIES ${tessel_cross_include})\n"
+       "endif()\n")
+  file(WRITE ${config}/${package}ConfigVersion.cmake
+       "set(PACKAGE_VERSION ${version})\nset(PACKAGE_VERSION_COMPATIBLE TRUE)\n")
+  set(${package}_DIR ${config} CACHE PATH "" FORCE)
+endfunction()
+tessel_cross_header_package(nlohmann_json nlohmann_json::nlohmann_json nlohmann 3)
+tessel_cross_header_package(CLI11 CLI11::CLI11 CLI 2)
 
 # With the Qt layers: Qt's DLLs use the compiler's shared run-time, so everything built here
 # links the same DLLs instead of a private copy each (one libstdc++, one libgcc, one winpthread
